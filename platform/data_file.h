@@ -1,0 +1,16 @@
+// Opens the program's fixed data-file names ("data/residenz.chk",
+// "Data/vrq.bmp", ...) relative to the current directory. On a file system
+// that tells case apart the name is tried exactly first; failing that, each
+// path component is matched against its folder's entries ignoring ASCII case,
+// an exact match preferred, so one data folder serves both spellings.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The path that the name resolves to, or the name itself when nothing
+// matches (so that opening it then fails as for a missing file).
+std::string ResolveDataPath(const char* name);
+
+// fopen() of the resolved path; nullptr when it cannot be opened or is a folder.
+FILE* OpenDataFile(const char* name, const char* mode);

@@ -1,0 +1,14 @@
+// Per-context scene set-up: fixed-function state, the cube and screen
+// textures, and the projection for a client size. Main thread only.
+#pragma once
+
+#include "platform/dib_loader.h"
+
+// Texture names of the current context (0 when none was created).
+extern unsigned int cubeTexture;
+extern unsigned int screenTexture;
+
+void ResizeScene(int width, int height);
+bool InitScene();
+bool LoadSceneTextures();
+RgbImage* LoadBitmapImage(const char* path);

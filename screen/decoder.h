@@ -1,0 +1,25 @@
+// Screen image pairs (index file + colour map) and their decoding into the
+// ScreenBuffer. Runs on the loader thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ScreenImageFiles {
+    char indexFile[50];
+    char colourMapFile[50];
+};
+
+extern const ScreenImageFiles ScreenImageList[2];
+
+// The entry decoded next: 0 or 1.
+extern int32_t screenIndex;
+
+// Expands 307,200 colour-map indices through a 768-byte colour map into
+// 921,600 bytes of packed RGB. Pure; output must not overlap the inputs.
+void ExpandIndexedPixels(const unsigned char* indices, const unsigned char* colourMap,
+                         unsigned char* rgb);
+
+// Decodes entry screenIndex into bytes 0..921,599 of the ScreenBuffer under
+// the pixel-store lock, then advances screenIndex.
+void DecodeNextScreen();

@@ -1,0 +1,40 @@
+// The loader thread and the region handshake between it and the renderer.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+// A posted region: the first width x height x 3 bytes of the ScreenBuffer,
+// to be placed at (x, y) of the screen texture.
+struct ScreenRegion {
+    bool pending;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    bool waitForUpload;
+};
+
+constexpr int LOADER_PAUSE_MS = 1000;
+
+void StartLoader();
+// Sets quitRequested, wakes the loader, waits for it to end. A second call
+// does nothing.
+void StopLoader();
+void RequestAdvance();
+
+// Loader side: publishes the region; with waitForUpload, blocks until the
+// renderer acknowledges it or quitRequested is set.
+void PostScreenRegion(int32_t x, int32_t y, int32_t width, int32_t height, bool waitForUpload);
+
+// Render side: true with a copy of the region when one is pending.
+bool TakePendingRegion(ScreenRegion* region);
+void AcknowledgeRegion();
+
+void LoaderThreadMain();
+
+// The request flags, both guarded by handshakeLock (the one lock of the
+// handshake, with one condition the loader waits on).
+extern std::mutex handshakeLock;
+extern bool advanceRequested;
+extern bool quitRequested;

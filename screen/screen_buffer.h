@@ -1,0 +1,22 @@
+// The pixel store shared by the loader thread and the renderer.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+constexpr size_t SCREEN_PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;  // 307,200
+constexpr size_t SCREEN_IMAGE_BYTES = SCREEN_PIXELS * 3;                 // 921,600
+constexpr size_t COLOUR_MAP_BYTES = 256 * 3;                             // 768
+constexpr int SCREEN_TEXTURE_SIZE = 1024;
+constexpr size_t SCREEN_BUFFER_BYTES =
+    size_t(SCREEN_TEXTURE_SIZE) * SCREEN_TEXTURE_SIZE * 3;               // 3,145,728
+
+// 1024 x 1024 x 3 bytes, RGB; its first 921,600 bytes are the current screen
+// image, 640 pixels wide, top row first. Allocated and freed by the entry.
+extern unsigned char* ScreenBuffer;
+
+// Held by a decode for its whole length and by the screen-texture set-up
+// while it reads the ScreenBuffer.
+extern std::mutex pixelStoreLock;
