@@ -9,7 +9,8 @@
 #include <string>
 
 // The path that the name resolves to, or the name itself when nothing
-// matches (so that opening it then fails as for a missing file).
+// matches (so that opening it then fails as for a missing file). Absolute
+// names are only ever tried exactly.
 std::string ResolveDataPath(const char* name);
 
 // fopen() of the resolved path; nullptr when it cannot be opened or is a folder.

@@ -1,1 +1,124 @@
-// placeholder until implemented
+// The loader thread, the two request flags and the ScreenRegion handshake
+// that hands each decoded screen to the renderer.
+#include "screen/loader.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
+
+#include "screen/decoder.h"
+#include "screen/screen_buffer.h"
+
+std::mutex handshakeLock;
+bool advanceRequested = false;
+bool quitRequested = false;
+
+// The region record and the loader's condition are guarded by handshakeLock;
+// the thread handle is touched by the main thread only.
+static struct {
+    ScreenRegion region;
+    std::condition_variable wake;
+    std::thread thread;
+} loader;
+
+void StartLoader()
+{
+    if (loader.thread.joinable()) {
+        return;
+    }
+    // A thread that cannot be created goes unnoticed: StopLoader then finds
+    // no thread. The library reports it by exception, which stops here.
+    try {
+        loader.thread = std::thread(LoaderThreadMain);
+    } catch (const std::system_error&) {
+    }
+}
+
+// Wakes the loader before waiting for it, so a close never sits out an
+// upload wait or a pause.
+void StopLoader()
+{
+    {
+        std::lock_guard<std::mutex> hold(handshakeLock);
+        quitRequested = true;
+    }
+    loader.wake.notify_all();
+    if (loader.thread.joinable()) {
+        loader.thread.join();
+    }
+}
+
+// Raised on every key-down. It does not wake the loader: a request is
+// noticed at the next check, so a burst of keys within one pause gives one
+// change of image.
+void RequestAdvance()
+{
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    advanceRequested = true;
+}
+
+// The wait is on the region's state, not on a wake-up, so an acknowledgement
+// that comes before the wait begins is not lost.
+void PostScreenRegion(int32_t x, int32_t y, int32_t width, int32_t height, bool waitForUpload)
+{
+    std::unique_lock<std::mutex> hold(handshakeLock);
+    loader.region = ScreenRegion{true, x, y, width, height, waitForUpload};
+    if (waitForUpload) {
+        loader.wake.wait(hold, [] { return !loader.region.pending || quitRequested; });
+    }
+}
+
+bool TakePendingRegion(ScreenRegion* region)
+{
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    if (!loader.region.pending) {
+        return false;
+    }
+    *region = loader.region;
+    return true;
+}
+
+void AcknowledgeRegion()
+{
+    {
+        std::lock_guard<std::mutex> hold(handshakeLock);
+        loader.region = ScreenRegion{};
+    }
+    loader.wake.notify_all();
+}
+
+// Decodes the next screen and hands it over, outside handshakeLock so the
+// renderer can take the region meanwhile.
+static void DecodeAndPostScreen()
+{
+    DecodeNextScreen();
+    PostScreenRegion(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, true);
+}
+
+// The start-up image, then one image per served request. The pause waits on
+// the handshake condition until its deadline: only quitRequested ends it
+// early, while acknowledgements and requests leave it running.
+void LoaderThreadMain()
+{
+    DecodeAndPostScreen();
+    std::unique_lock<std::mutex> hold(handshakeLock);
+    while (!quitRequested) {
+        if (advanceRequested) {
+            hold.unlock();
+            DecodeAndPostScreen();
+            hold.lock();
+            advanceRequested = false;
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOADER_PAUSE_MS);
+        loader.wake.wait_until(hold, deadline, [] { return quitRequested; });
+    }
+}
+
+void ResetLoaderForTest()
+{
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    advanceRequested = false;
+    quitRequested = false;
+    loader.region = ScreenRegion{};
+}

@@ -17,6 +17,8 @@ struct ScreenRegion {
 
 constexpr int LOADER_PAUSE_MS = 1000;
 
+// Creates the loader thread running LoaderThreadMain; does nothing while a
+// loader thread is already running.
 void StartLoader();
 // Sets quitRequested, wakes the loader, waits for it to end. A second call
 // does nothing.
@@ -32,6 +34,11 @@ bool TakePendingRegion(ScreenRegion* region);
 void AcknowledgeRegion();
 
 void LoaderThreadMain();
+
+// Tests only, with no loader thread running: clears both request flags and
+// the region so that one process can run the loader several times. The
+// program itself never clears quitRequested.
+void ResetLoaderForTest();
 
 // The request flags, both guarded by handshakeLock (the one lock of the
 // handshake, with one condition the loader waits on).
