@@ -1,1 +1,91 @@
-// placeholder until implemented
+// The program entry and its one loop: messages first, a frame whenever the
+// queue is empty, the fullscreen switch on F1, and the teardown.
+#include "app/winmain.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/display_settings.h"
+#include "render/draw.h"
+#include "screen/loader.h"
+#include "screen/screen_buffer.h"
+#include "window/render_window.h"
+#include "window/window_proc.h"
+
+static const char* const windowTitle = "Orvessa 3D powered by Drunvik (Almeth)";
+
+// Opens the render window at the configured size in the current mode.
+static bool OpenConfiguredWindow()
+{
+    return OpenRenderWindow(windowTitle, int(DisplaySettings.width), int(DisplaySettings.height),
+                            DisplaySettings.bits, DisplaySettings.fullscreen);
+}
+
+// Closes the render window and opens it again in the other mode; false when
+// the reopening failed (it has told the user and cleaned up itself).
+static bool SwitchFullscreen()
+{
+    CloseRenderWindow();
+    DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
+    return OpenConfiguredWindow();
+}
+
+// Runs the program; the exit status is 0 after a close or Escape and 1 when
+// the window could not be opened or reopened.
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    // White until the first screen image is decoded.
+    ScreenBuffer = static_cast<unsigned char*>(malloc(SCREEN_BUFFER_BYTES));
+    memset(ScreenBuffer, 255, SCREEN_BUFFER_BYTES);
+
+    if (!OpenConfiguredWindow()) {
+        free(ScreenBuffer);
+        ScreenBuffer = nullptr;
+        return 1;
+    }
+    StartLoader();
+
+    MSG message = {};
+    bool done = false;
+    bool reopened = true;
+    int exitStatus = 0;
+    while (!done) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                done = true;
+                exitStatus = int(message.wParam);
+            } else {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            continue;
+        }
+        // A frame only while not minimised; the buffers are swapped regardless.
+        if (windowActive && !DrawScene()) {
+            done = true;
+            exitStatus = 1;
+        } else if (KeyTable[VK_ESCAPE]) {
+            done = true;
+        } else {
+            SwapBuffers(renderWindow.deviceContext);
+        }
+        // F1 switches once per empty-queue pass, also on the pass that ends the loop.
+        if (KeyTable[VK_F1]) {
+            KeyTable[VK_F1] = false;
+            if (!SwitchFullscreen()) {
+                reopened = false;
+                exitStatus = 1;
+                break;
+            }
+        }
+    }
+
+    // After a failed reopening nothing of the window is held any more.
+    if (reopened) {
+        CloseRenderWindow();
+    }
+    StopLoader();
+    free(ScreenBuffer);
+    ScreenBuffer = nullptr;
+    return exitStatus;
+}
