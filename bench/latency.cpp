@@ -1,0 +1,194 @@
+// Latencies a person feels, measured on the real program in a private Xvfb
+// and on the bare SDL OpenGL window beside it: start to the first image on
+// screen, a key press to the other image, a close request to the process's
+// exit, and peak resident memory. Prints "FIGURE name value" lines (medians).
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/xvfb.h"
+#include "tools/sample_data.h"
+#include "tools/x11_driver.h"
+
+typedef std::chrono::steady_clock Clock;
+
+static const char* ORVESSA_TITLE = "Orvessa 3D powered by Drunvik (Almeth)";
+static const char* BARE_TITLE = "Orvessa bare window";
+static const unsigned char BARE_COLOUR[3] = {255, 0, 255};
+
+static double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Pixels of the capture within a small distance of colour.
+static int CountColour(const CapturedImage& image, const unsigned char* colour)
+{
+    int count = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        if (abs(image.rgb[i] - colour[0]) <= 12 && abs(image.rgb[i + 1] - colour[1]) <= 12 &&
+            abs(image.rgb[i + 2] - colour[2]) <= 12) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+static pid_t StartProgram(const char* program, const char* folder)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder) != 0) {
+            _exit(126);
+        }
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Polls captures of the titled window until colour covers at least minimum
+// pixels; the time in ms from start, or -1 after the deadline.
+static double WaitForColour(Display* display, const char* title, const unsigned char* colour,
+                            int minimum, Clock::time_point start, double deadlineMs, Window* found)
+{
+    while (MillisecondsSince(start) < deadlineMs) {
+        if (*found == 0) {
+            *found = FindWindowByTitle(display, title, 5);
+        }
+        CapturedImage image;
+        if (*found != 0 && CaptureWindow(display, *found, &image) &&
+            CountColour(image, colour) >= minimum) {
+            return MillisecondsSince(start);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+static long PeakResidentKiB(pid_t pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* file = fopen(path.c_str(), "r");
+    long peak = -1;
+    char line[256];
+    while (file && fgets(line, sizeof line, file)) {
+        if (strncmp(line, "VmHWM:", 6) == 0) {
+            peak = atol(line + 6);
+        }
+    }
+    if (file) {
+        fclose(file);
+    }
+    return peak;
+}
+
+// Sends the close request and waits for the process; ms to its exit, or -1.
+static double CloseAndWait(Display* display, Window window, pid_t pid, int* status)
+{
+    Clock::time_point start = Clock::now();
+    SendCloseRequest(display, window);
+    while (MillisecondsSince(start) < 20000) {
+        if (waitpid(pid, status, WNOHANG) == pid) {
+            return MillisecondsSince(start);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return -1;
+}
+
+static double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int main(int argc, char** argv)
+{
+    int runs = argc > 1 ? atoi(argv[1]) : 7;
+    XvfbServer server;
+    if (!StartXvfb("1024x768x24", &server)) {
+        fprintf(stderr, "latency: Xvfb did not start\n");
+        return 1;
+    }
+    Display* display = OpenDriverDisplay(server.name.c_str());
+    char folder[] = "/tmp/orvessa-latency-XXXXXX";
+    if (!display || !mkdtemp(folder) ||
+        !WriteSampleDataFolder((std::string(folder) + "/data").c_str())) {
+        fprintf(stderr, "latency: no display or data folder\n");
+        return 1;
+    }
+    // The quad must show a good part of its signature rectangle to count.
+    const int signaturePixels = 2000;
+    std::vector<double> startMs, keyMs, closeMs, bareStartMs, bareCloseMs, peakKiB, barePeakKiB;
+    bool failed = false;
+    for (int run = 0; run < runs && !failed; ++run) {
+        Window window = 0;
+        Clock::time_point start = Clock::now();
+        pid_t pid = StartProgram(ORVESSA_BINARY, folder);
+        double first = WaitForColour(display, ORVESSA_TITLE, SAMPLE_SIGNATURE[0], signaturePixels,
+                                     start, 30000, &window);
+        Clock::time_point pressed = Clock::now();
+        TapKey(display, XK_space);
+        double key = first < 0 ? -1
+                               : WaitForColour(display, ORVESSA_TITLE, SAMPLE_SIGNATURE[1],
+                                               signaturePixels, pressed, 30000, &window);
+        long peak = PeakResidentKiB(pid);
+        int status = -1;
+        double closed = CloseAndWait(display, window, pid, &status);
+        if (first < 0 || key < 0 || closed < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fprintf(stderr, "latency: run %d of orvessa failed (first %.0f, key %.0f, close %.0f)\n",
+                    run, first, key, closed);
+            failed = true;
+            break;
+        }
+        startMs.push_back(first);
+        keyMs.push_back(key);
+        closeMs.push_back(closed);
+        peakKiB.push_back(double(peak));
+
+        Window bare = 0;
+        start = Clock::now();
+        pid = StartProgram(BARE_WINDOW_BINARY, folder);
+        double bareFirst = WaitForColour(display, BARE_TITLE, BARE_COLOUR, 100000, start, 30000, &bare);
+        long barePeak = PeakResidentKiB(pid);
+        double bareClosed = CloseAndWait(display, bare, pid, &status);
+        if (bareFirst < 0 || bareClosed < 0) {
+            fprintf(stderr, "latency: run %d of the bare window failed\n", run);
+            failed = true;
+            break;
+        }
+        bareStartMs.push_back(bareFirst);
+        bareCloseMs.push_back(bareClosed);
+        barePeakKiB.push_back(double(barePeak));
+    }
+    XCloseDisplay(display);
+    StopXvfb(&server);
+    if (failed) {
+        return 1;
+    }
+    printf("FIGURE start_to_first_image_ms %.1f\n", Median(startMs));
+    printf("FIGURE bare_start_to_first_swap_ms %.1f\n", Median(bareStartMs));
+    printf("FIGURE close_to_exit_ms %.1f\n", Median(closeMs));
+    printf("FIGURE bare_close_to_exit_ms %.1f\n", Median(bareCloseMs));
+    printf("FIGURE key_to_new_image_ms %.1f\n", Median(keyMs));
+    printf("FIGURE peak_rss_kib %.0f\n", Median(peakKiB));
+    printf("FIGURE bare_peak_rss_kib %.0f\n", Median(barePeakKiB));
+    return 0;
+}
