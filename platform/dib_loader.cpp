@@ -1,1 +1,224 @@
-// placeholder until implemented
+// The DIB (Windows BMP) loader the cube texture is read with. The headers are
+// checked here, before SDL's BMP reader allocates anything for them; SDL then
+// decodes the pixels, which are handed over as tightly packed RGB, bottom row first.
+#include "platform/dib_loader.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/data_file.h"
+#include "platform/seams.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr size_t FILE_HEADER_BYTES = 14;
+constexpr int32_t MAX_SIDE = 16384;
+
+// Compression codes of the info header.
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+// What the headers say, as far as the loader needs to know before decoding.
+struct DibHeader {
+    uint32_t pixelOffset;
+    uint32_t infoSize;
+    int32_t width;
+    int32_t height;
+    uint16_t bitsPerPixel;
+    uint32_t compression;
+};
+
+enum class DibCheck { Readable, Unknown, Truncated };
+
+}  // namespace
+
+static uint16_t ReadLe16(const unsigned char* bytes)
+{
+    return uint16_t(bytes[0] | (bytes[1] << 8));
+}
+
+static uint32_t ReadLe32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+           (uint32_t(bytes[3]) << 24);
+}
+
+// Shows the loader's one message box: owned by no window, captioned "Error".
+static void ShowLoaderError(const char* text)
+{
+    MessageBoxA(nullptr, text, "Error", MB_OK);
+}
+
+// Reads the whole file; false when it cannot be opened or read, or is empty.
+static bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
+{
+    FILE* file = OpenDataFile(path, "rb");
+    if (!file) {
+        return false;
+    }
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    }
+    bool failed = ferror(file) != 0;
+    fclose(file);
+    return !failed && !bytes->empty();
+}
+
+static bool IsKnownInfoSize(uint32_t size)
+{
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+static bool IsKnownDepth(uint16_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// True for the compressions SDL's reader decodes, each with its own depths.
+static bool IsKnownCompression(uint32_t compression, uint16_t bits)
+{
+    switch (compression) {
+    case BI_RGB:
+        return true;
+    case BI_RLE8:
+        return bits == 8;
+    case BI_RLE4:
+        return bits == 4;
+    case BI_BITFIELDS:
+        return bits == 16 || bits == 32;
+    default:
+        return false;
+    }
+}
+
+// Classifies the file from its headers: a BMP this loader reads, one it does
+// not know, or one whose uncompressed pixel rows end before the file claims.
+static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader* header)
+{
+    const unsigned char* bytes = file.data();
+    if (file.size() < FILE_HEADER_BYTES + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return DibCheck::Unknown;
+    }
+    header->pixelOffset = ReadLe32(bytes + 10);
+    header->infoSize = ReadLe32(bytes + 14);
+    if (!IsKnownInfoSize(header->infoSize) ||
+        file.size() < FILE_HEADER_BYTES + header->infoSize) {
+        return DibCheck::Unknown;
+    }
+    const unsigned char* info = bytes + FILE_HEADER_BYTES;
+    if (header->infoSize == 12) {
+        header->width = ReadLe16(info + 4);
+        header->height = ReadLe16(info + 6);
+        header->bitsPerPixel = ReadLe16(info + 10);
+        header->compression = BI_RGB;
+    } else {
+        header->width = int32_t(ReadLe32(info + 4));
+        header->height = int32_t(ReadLe32(info + 8));
+        header->bitsPerPixel = ReadLe16(info + 14);
+        header->compression = ReadLe32(info + 16);
+    }
+    // Widen before negating: a height of INT32_MIN has no positive int32.
+    int64_t rows = header->height < 0 ? -int64_t(header->height) : int64_t(header->height);
+    if (header->width <= 0 || header->width > MAX_SIDE || rows == 0 || rows > MAX_SIDE ||
+        !IsKnownDepth(header->bitsPerPixel) ||
+        !IsKnownCompression(header->compression, header->bitsPerPixel)) {
+        return DibCheck::Unknown;
+    }
+    // Uncompressed rows have a fixed size, so a file too short for them is
+    // known before SDL would allocate a surface of the claimed size. RLE data
+    // has no fixed size and may legitimately describe a large picture in a few bytes.
+    if (header->compression == BI_RGB || header->compression == BI_BITFIELDS) {
+        uint64_t rowBytes = (uint64_t(header->width) * header->bitsPerPixel + 31) / 32 * 4;
+        uint64_t pixelBytes = rowBytes * uint64_t(rows);
+        if (header->pixelOffset > file.size() || file.size() - header->pixelOffset < pixelBytes) {
+            return DibCheck::Truncated;
+        }
+    }
+    return DibCheck::Readable;
+}
+
+// SDL reports an allocation failure with this text; every other failure of
+// its reader is a conversion error to the user.
+static bool SdlRanOutOfMemory()
+{
+    return strncmp(SDL_GetError(), "Out of memory", 13) == 0;
+}
+
+// Copies an RGB24 surface into a new RgbImage, turning it bottom row first;
+// nullptr when memory cannot be had.
+static RgbImage* CopyToRgbImage(const SDL_Surface* rgb)
+{
+    size_t rowBytes = size_t(rgb->w) * 3;
+    unsigned char* pixels = nullptr;
+    if (!InjectedFailure("auxDIBImageLoadA.malloc")) {
+        pixels = static_cast<unsigned char*>(malloc(rowBytes * size_t(rgb->h)));
+    }
+    RgbImage* image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    if (!pixels || !image) {
+        free(pixels);
+        free(image);
+        return nullptr;
+    }
+    const unsigned char* source = static_cast<const unsigned char*>(rgb->pixels);
+    for (int row = 0; row < rgb->h; ++row) {
+        // SDL's rows are top first and padded to its pitch.
+        memcpy(pixels + size_t(row) * rowBytes,
+               source + size_t(rgb->h - 1 - row) * size_t(rgb->pitch), rowBytes);
+    }
+    image->width = rgb->w;
+    image->height = rgb->h;
+    image->pixels = pixels;
+    return image;
+}
+
+// Loads a BMP file into a newly allocated RgbImage, or shows one message box
+// of its own and returns nullptr.
+RgbImage* auxDIBImageLoadA(const char* path)
+{
+    std::vector<unsigned char> file;
+    if (!path || !ReadWholeFile(path, &file) || file.size() < FILE_HEADER_BYTES) {
+        char text[1024];
+        snprintf(text, sizeof text, "Failed to open DIB file %s.\n", path ? path : "");
+        ShowLoaderError(text);
+        return nullptr;
+    }
+    DibHeader header;
+    DibCheck check = CheckDibHeader(file, &header);
+    if (check == DibCheck::Unknown) {
+        ShowLoaderError("Unknown DIB file format.");
+        return nullptr;
+    }
+    if (check == DibCheck::Truncated) {
+        ShowLoaderError("Image file conversion error.");
+        return nullptr;
+    }
+
+    SDL_RWops* stream =
+        SDL_RWFromConstMem(file.data(), int(std::min<size_t>(file.size(), INT_MAX)));
+    SDL_Surface* decoded = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+    SDL_Surface* rgb = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB24, 0)
+                               : nullptr;
+    bool outOfMemory = !rgb && SdlRanOutOfMemory();
+    SDL_FreeSurface(decoded);
+    if (!rgb) {
+        ShowLoaderError(outOfMemory ? "Out of memory." : "Image file conversion error.");
+        return nullptr;
+    }
+    RgbImage* image = CopyToRgbImage(rgb);
+    SDL_FreeSurface(rgb);
+    if (!image) {
+        ShowLoaderError("Out of memory.");
+    }
+    return image;
+}
