@@ -49,7 +49,9 @@
 #include <cstdint>
 
 #define WINAPI
+#ifndef APIENTRY
 #define APIENTRY
+#endif
 #define CALLBACK
 
 typedef int BOOL;
@@ -266,10 +268,27 @@ constexpr WPARAM VK_SUBTRACT = 0x6D;
 constexpr WPARAM VK_DECIMAL = 0x6E;
 constexpr WPARAM VK_DIVIDE = 0x6F;
 constexpr WPARAM VK_F1 = 0x70;
+constexpr WPARAM VK_F4 = 0x73;
 constexpr WPARAM VK_F10 = 0x79;
 constexpr WPARAM VK_F12 = 0x7B;
 constexpr WPARAM VK_NUMLOCK = 0x90;
 constexpr WPARAM VK_SCROLL = 0x91;
+constexpr WPARAM VK_SNAPSHOT = 0x2C;
+constexpr WPARAM VK_LWIN = 0x5B;
+constexpr WPARAM VK_RWIN = 0x5C;
+constexpr WPARAM VK_APPS = 0x5D;
+constexpr WPARAM VK_OEM_1 = 0xBA;       // ;:
+constexpr WPARAM VK_OEM_PLUS = 0xBB;    // =+
+constexpr WPARAM VK_OEM_COMMA = 0xBC;
+constexpr WPARAM VK_OEM_MINUS = 0xBD;
+constexpr WPARAM VK_OEM_PERIOD = 0xBE;
+constexpr WPARAM VK_OEM_2 = 0xBF;       // /?
+constexpr WPARAM VK_OEM_3 = 0xC0;       // `~
+constexpr WPARAM VK_OEM_4 = 0xDB;       // [{
+constexpr WPARAM VK_OEM_5 = 0xDC;       // \|
+constexpr WPARAM VK_OEM_6 = 0xDD;       // ]}
+constexpr WPARAM VK_OEM_7 = 0xDE;       // '"
+constexpr WPARAM VK_OEM_102 = 0xE2;     // the extra key beside left Shift
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -341,7 +360,22 @@ constexpr UINT PM_REMOVE = 0x0001;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
+
+// SystemParametersInfoA.
+constexpr UINT SPI_GETSCREENSAVEACTIVE = 0x0010;
+
+inline LPARAM MAKELPARAM(WORD low, WORD high)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+inline WPARAM MAKEWPARAM(WORD low, WORD high)
+{
+    return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
 
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 HICON LoadIconA(HINSTANCE instance, LPCSTR iconName);
@@ -374,3 +408,7 @@ BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageA(const MSG* message);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsWindow(HWND window);
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
