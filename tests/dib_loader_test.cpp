@@ -226,7 +226,9 @@ protected:
         FILE* file = fopen(path.c_str(), "wb");
         EXPECT_NE(file, nullptr);
         if (file) {
-            fwrite(bytes.data(), 1, bytes.size(), file);
+            if (!bytes.empty()) {
+                fwrite(bytes.data(), 1, bytes.size(), file);
+            }
             fclose(file);
         }
         return path;

@@ -15,11 +15,21 @@ orvessa_add_test(render_test gl
 
 # The cube upload of a bitmap whose rows are no multiple of 4 bytes, under a
 # memory checker: a read past the end of the pixel array fails it.
+# The one report silenced is the dynamic loader's word-wise strncmp over the
+# library search path, read while the GL driver is opened.
 find_program(VALGRIND valgrind)
 if(VALGRIND AND ORVESSA_SANITIZER STREQUAL "")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/gl_memcheck.supp
+"{
+   loader-search-path-strncmp
+   Memcheck:Addr8
+   fun:strncmp
+   fun:is_dst
+}
+")
   add_test(NAME render_cube_upload_memcheck
     COMMAND ${VALGRIND} --error-exitcode=1 --quiet
-            --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/support/gl_memcheck.supp
+            --suppressions=${CMAKE_CURRENT_BINARY_DIR}/gl_memcheck.supp
             $<TARGET_FILE:render_test>
             --gtest_filter=RenderTest.CubeTextureOfAThreePixelWideBitmapIsExact)
   set_tests_properties(render_cube_upload_memcheck PROPERTIES LABELS gl TIMEOUT 600)

@@ -182,7 +182,9 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+    }
     fclose(file);
 }
 
