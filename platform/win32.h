@@ -2,48 +2,96 @@
 // implemented by this folder over SDL2 (win32_sdl.cpp). Names and numeric
 // values are Win32's, so the shell reads as it would on Windows.
 //
-// Contract, per call (what the shell relies on):
+// Contract, per call (what the shell relies on, and what it maps to here).
+// Calls that need the display start SDL's video (X11 only: pixel formats are
+// GLX's) on first use; without an X display they fail at once.
 //   GetModuleHandleA(NULL)        the program's instance (never NULL).
-//   LoadIconA / LoadCursorA       the system icon / arrow cursor (opaque, non-NULL).
-//   RegisterClassA                keeps a class table; non-zero on success, 0 for a
-//                                 name already registered.
+//   LoadIconA / LoadCursorA       the system icon / arrow cursor (opaque, non-NULL;
+//                                 SDL's own icon and arrow are what show).
+//   RegisterClassA                keeps a class table (name, style, procedure,
+//                                 instance); non-zero on success, 0 for a name
+//                                 already registered.
 //   UnregisterClassA              non-zero on success; 0 for an unknown name or while
 //                                 a window of the class exists.
-//   AdjustWindowRectEx            grows a client rectangle by the frame of the style
-//                                 (none for WS_POPUP).
-//   CreateWindowExA               a window whose client area is the rectangle the
-//                                 caller adjusted, or NULL; sends WM_SIZE with the
-//                                 client size to the window procedure before it
-//                                 returns. A WS_POPUP window after a successful
-//                                 ChangeDisplaySettingsA covers the screen in that mode.
-//   ShowWindow / SetForegroundWindow / SetFocus   shown, in front, has the keyboard.
-//   DestroyWindow                 non-zero on success, 0 for a window that is not there.
+//   AdjustWindowRectEx            grows a client rectangle by the frame of the style:
+//                                 8 on each side for WS_THICKFRAME, 1 for a plain
+//                                 border, 23 more on top for WS_CAPTION; none for WS_POPUP.
+//   CreateWindowExA               a hidden SDL_WINDOW_OPENGL window whose client area
+//                                 is the rectangle the caller adjusted, or NULL;
+//                                 sends WM_SIZE with the client size to the window
+//                                 procedure before it returns. A WS_POPUP window after
+//                                 a successful ChangeDisplaySettingsA is SDL-fullscreen
+//                                 in that mode, covering the screen.
+//   ShowWindow / SetForegroundWindow / SetFocus   SDL_ShowWindow, SDL_RaiseWindow,
+//                                 SDL_SetWindowInputFocus: shown, in front, has the
+//                                 keyboard. GetFocus: the window that has it.
+//   DestroyWindow                 sends WM_DESTROY, drops the window's queued messages;
+//                                 non-zero on success, 0 for a window that is not there.
 //   GetDC / ReleaseDC             the window's own device context (CS_OWNDC), valid
-//                                 until released; ReleaseDC 1 on success, 0 otherwise.
-//   ChoosePixelFormat             a format number (>= 1) when an RGBA, double-buffered
-//                                 format with at least the requested colour and depth
-//                                 bits exists, else 0.
-//   SetPixelFormat                sets the format once per device context.
+//                                 until the window goes; ReleaseDC 1 for the window's
+//                                 own context, 0 otherwise.
+//   ChoosePixelFormat             the number (>= 1) of the closest of the display's
+//                                 GLX frame-buffer configurations that is RGBA,
+//                                 double-buffered, for windows, with at least the
+//                                 requested colour bits (GLX's buffer size: 16 for
+//                                 5-6-5, 24 for 8-8-8), depth, stencil and alpha bits;
+//                                 0 when none is.
+//   SetPixelFormat                sets the format once per device context (a second
+//                                 call fails) and re-creates the still hidden SDL
+//                                 window with SDL_GL attributes of that format's
+//                                 sizes, since SDL picks the GL visual at creation.
 //   wglCreateContext / wglMakeCurrent / wglDeleteContext
-//                                 an OpenGL context (SDL's), current on the calling
-//                                 thread; wglMakeCurrent(NULL, NULL) releases it;
-//                                 deleting a context deletes its textures.
-//   SwapBuffers                   the back buffer shown.
-//   ChangeDisplaySettingsA        DISP_CHANGE_SUCCESSFUL when the display offers a mode
-//                                 of exactly that size with at least that depth; the
-//                                 next fullscreen window runs in it until
+//                                 SDL_GL_CreateContext (sharing with none; what was
+//                                 current stays current), SDL_GL_MakeCurrent, and
+//                                 SDL_GL_DeleteContext; wglMakeCurrent(NULL, NULL)
+//                                 releases; deleting a context deletes its textures.
+//   SwapBuffers                   SDL_GL_SwapWindow: the back buffer shown.
+//   ChangeDisplaySettingsA        DISP_CHANGE_SUCCESSFUL when SDL lists a mode of
+//                                 exactly that size with at least that depth (an X
+//                                 server cannot change depth, so a deeper mode serves);
+//                                 the next WS_POPUP window runs in it until
 //                                 ChangeDisplaySettingsA(NULL, 0) restores the desktop.
-//   ShowCursor                    Win32's display counter; hidden while below 0.
-//   MessageBoxA                   a modal box; returns IDOK, IDYES or IDNO. Without a
-//                                 display the caption and text go to standard error.
+//                                 Otherwise DISP_CHANGE_BADMODE.
+//   ShowCursor                    Win32's display counter (starting at 0); the cursor
+//                                 is hidden (SDL_ShowCursor(SDL_DISABLE)) while below 0.
+//   MessageBoxA                   SDL_ShowMessageBox with no parent; returns IDOK,
+//                                 IDYES or IDNO. When no box can be shown the caption
+//                                 and text go to standard error as "caption: text"
+//                                 and the answer is IDOK (MB_OK) or IDNO (MB_YESNO).
 //                                 (Implemented in message_box.cpp, a link-time seam.)
-//   PeekMessageA                  never blocks: non-zero with the oldest message removed
-//                                 (PM_REMOVE), 0 when the queue is empty.
-//   TranslateMessage / DispatchMessageA / DefWindowProcA / PostQuitMessage
-//                                 as on Win32; WM_QUIT comes after messages already queued.
+//   PeekMessageA                  never blocks: moves SDL's pending events into a FIFO
+//                                 queue, then gives the oldest message (removed with
+//                                 PM_REMOVE), else a posted WM_QUIT, else 0. The window
+//                                 and filter arguments are not used.
+//                                 SDL events become: key down/up -> WM_KEYDOWN/UP with
+//                                 virtual-key codes (auto-repeats are repeated
+//                                 WM_KEYDOWNs with lParam bit 30 set); with Alt held,
+//                                 Alt itself and F10 -> WM_SYSKEYDOWN/UP; the close
+//                                 button (WM_DELETE_WINDOW) and SIGINT/SIGTERM ->
+//                                 WM_SYSCOMMAND SC_CLOSE; minimise -> WM_ACTIVATE with
+//                                 a non-zero high word; restore and focus changes ->
+//                                 WM_ACTIVATE (high word non-zero only while
+//                                 minimised); size changes -> WM_SIZE.
+//   TranslateMessage              posts WM_CHAR (WM_SYSCHAR) for key-downs of letters,
+//                                 digits, Space, Return, Escape, Backspace and Tab;
+//                                 other keys make no character.
+//   DispatchMessageA              calls the window's procedure.
+//   DefWindowProcA                SC_CLOSE sends WM_CLOSE to the procedure; WM_CLOSE
+//                                 destroys the window; Alt+F4 posts SC_CLOSE;
+//                                 SC_SCREENSAVE and SC_MONITORPOWER let them run.
+//   PostQuitMessage               WM_QUIT with the code, given once the queue holds
+//                                 nothing else (so after every message already queued).
+//   PostMessageA / SendMessageA / IsWindow   as on Win32 (queue, direct call, lookup).
+//
+// Screen saver: when a window is shown and then every 5 s inside PeekMessageA,
+// the layer sends WM_SYSCOMMAND SC_SCREENSAVE and then SC_MONITORPOWER to the
+// first shown window's procedure. If neither reaches DefWindowProcA's default
+// the layer calls SDL_DisableScreenSaver() (screen saver and display power
+// management held off), else SDL_EnableScreenSaver().
+// SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE) tells which is in force.
 //
 // Left out: everything else of Win32, menus, child windows, Unicode (W) calls,
-// error codes (GetLastError).
+// error codes (GetLastError), message filters.
 #pragma once
 
 #include <cstdint>

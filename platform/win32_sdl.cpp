@@ -101,6 +101,9 @@ static bool EnsureVideo()
     }
     // Closing the last window is the program's business (WM_CLOSE), not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Pixel formats are GLX's, so only X11 will do; without an X display SDL
+    // would otherwise fall back to an off-screen driver nobody can see.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }

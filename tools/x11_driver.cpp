@@ -166,6 +166,22 @@ bool TapKey(Display* display, unsigned long keysym)
     return PressKey(display, keysym) && ReleaseKey(display, keysym);
 }
 
+bool FocusWindow(Display* display, Window window)
+{
+    long long deadline = NowMs() + 1000;
+    while (!IsMappedAndViewable(display, window)) {
+        if (NowMs() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+    }
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return true;
+}
+
 bool SendCloseRequest(Display* display, Window window)
 {
     XEvent event;

@@ -28,6 +28,10 @@ bool PressKey(Display* display, unsigned long keysym);
 bool ReleaseKey(Display* display, unsigned long keysym);
 bool TapKey(Display* display, unsigned long keysym);
 
+// Gives the window the keyboard focus, as a click on it would (no window
+// manager under Xvfb does it); waits until it is viewable, up to a second.
+bool FocusWindow(Display* display, Window window);
+
 // A WM_DELETE_WINDOW client message, as a window manager sends on the close button.
 bool SendCloseRequest(Display* display, Window window);
 
