@@ -1,0 +1,330 @@
+// The screen decoder: the palette expansion, the order of the pairs, and
+// what missing, short, long and misplaced files decode to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "screen/decoder.h"
+#include "screen/screen_buffer.h"
+#include "tools/sample_data.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Bytes that differ from pixel to pixel and from one file to the next.
+Bytes PatternBytes(size_t size, unsigned seed)
+{
+    Bytes bytes(size);
+    unsigned state = seed * 2654435761u + 1;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    fclose(file);
+}
+
+// The plainest expansion: what the decoder must produce.
+Bytes ExpandByHand(const Bytes& indices, const Bytes& colourMap)
+{
+    Bytes rgb(SCREEN_IMAGE_BYTES);
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        memcpy(&rgb[3 * n], &colourMap[3 * size_t(indices[n])], 3);
+    }
+    return rgb;
+}
+
+// Each test runs in a fresh folder with an empty data/ and its own
+// ScreenBuffer, filled with 255 as the program fills it at start.
+class ScreenDecoder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvessa-decoder-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_EQ(mkdir("data", 0755), 0);
+        store.assign(SCREEN_BUFFER_BYTES, 255);
+        ScreenBuffer = store.data();
+        screenIndex = 0;
+    }
+    void TearDown() override
+    {
+        ScreenBuffer = nullptr;
+        screenIndex = 0;
+        ASSERT_EQ(chdir(previous), 0);
+        std::filesystem::remove_all(folder);
+    }
+    // The decoded image; the bytes after it must still be the start-up white.
+    Bytes DecodedImage() const { return Bytes(store.begin(), store.begin() + SCREEN_IMAGE_BYTES); }
+    bool TailUntouched() const
+    {
+        for (size_t i = SCREEN_IMAGE_BYTES; i < store.size(); ++i) {
+            if (store[i] != 255) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string folder;
+    char previous[4096];
+    Bytes store;
+};
+
+TEST(ExpandIndexedPixels, MatchesThePlainLookupAndStaysInsideItsOutput)
+{
+    Bytes indices = PatternBytes(SCREEN_PIXELS, 1);
+    indices[0] = 255;
+    indices[SCREEN_PIXELS - 1] = 255;
+    Bytes colourMap = PatternBytes(COLOUR_MAP_BYTES, 2);
+    Bytes output(SCREEN_IMAGE_BYTES + 16, 0x5A);
+    ExpandIndexedPixels(indices.data(), colourMap.data(), output.data());
+
+    Bytes expected = ExpandByHand(indices, colourMap);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), output.begin()));
+    // Index 255 selects colour-map bytes 765..767, at both ends of the image.
+    EXPECT_EQ(0, memcmp(&output[0], &colourMap[765], 3));
+    EXPECT_EQ(0, memcmp(&output[SCREEN_IMAGE_BYTES - 3], &colourMap[765], 3));
+    for (size_t i = SCREEN_IMAGE_BYTES; i < output.size(); ++i) {
+        ASSERT_EQ(output[i], 0x5A) << "byte " << i << " past the image was written";
+    }
+}
+
+TEST_F(ScreenDecoder, ZeroIndicesWithRedFirstColourFillOnlyTheImage)
+{
+    Bytes colourMap = PatternBytes(COLOUR_MAP_BYTES, 3);
+    colourMap[0] = 255;
+    colourMap[1] = 0;
+    colourMap[2] = 0;
+    WriteFile("data/residenz.chk", Bytes(SCREEN_PIXELS, 0));
+    WriteFile("data/residenz.cma", colourMap);
+    DecodeNextScreen();
+
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        ASSERT_TRUE(store[3 * n] == 255 && store[3 * n + 1] == 0 && store[3 * n + 2] == 0) << "pixel " << n;
+    }
+    EXPECT_TRUE(TailUntouched());
+    EXPECT_EQ(screenIndex, 1);
+}
+
+TEST_F(ScreenDecoder, DecodesResidenzTaverneResidenzInTurn)
+{
+    Bytes expected[2];
+    for (int entry = 0; entry < 2; ++entry) {
+        Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
+        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        WriteFile(ScreenImageList[entry].indexFile, indices);
+        WriteFile(ScreenImageList[entry].colourMapFile, colourMap);
+        expected[entry] = ExpandByHand(indices, colourMap);
+    }
+    EXPECT_STREQ(ScreenImageList[0].indexFile, "data/residenz.chk");
+    EXPECT_STREQ(ScreenImageList[0].colourMapFile, "data/residenz.cma");
+    EXPECT_STREQ(ScreenImageList[1].indexFile, "data/taverne.chk");
+    EXPECT_STREQ(ScreenImageList[1].colourMapFile, "data/taverne.cma");
+
+    const int order[3] = {0, 1, 0};
+    for (int call = 0; call < 3; ++call) {
+        DecodeNextScreen();
+        EXPECT_TRUE(DecodedImage() == expected[order[call]]) << "call " << call;
+        EXPECT_EQ(screenIndex, 1 - order[call]) << "call " << call;
+    }
+    EXPECT_TRUE(TailUntouched());
+}
+
+// One file of the pair in a given state; the other is always whole.
+enum class FileState { Missing, Empty, Short, Exact, Long, Folder };
+
+struct BadInputCase {
+    const char* name;
+    bool colourMapFile;  // which file of the pair is in that state
+    FileState state;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScreenDecoderBadInput : public ScreenDecoder, public ::testing::WithParamInterface<BadInputCase> {};
+
+// Before each case the other entry is decoded from whole files, so buffers
+// reused from the heap hold stale, non-zero bytes; a decoder that did not
+// zero-fill them would show those instead of zeros.
+TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
+{
+    const BadInputCase& c = GetParam();
+    screenIndex = 1;
+    WriteFile("data/taverne.chk", PatternBytes(SCREEN_PIXELS, 10));
+    WriteFile("data/taverne.cma", PatternBytes(COLOUR_MAP_BYTES, 11));
+    DecodeNextScreen();
+    ASSERT_EQ(screenIndex, 0);
+    memset(store.data(), 255, store.size());
+
+    size_t fullSize = c.colourMapFile ? COLOUR_MAP_BYTES : SCREEN_PIXELS;
+    const char* path = c.colourMapFile ? "data/residenz.cma" : "data/residenz.chk";
+    Bytes content = PatternBytes(fullSize + 500, 20);
+    size_t kept = 0;
+    switch (c.state) {
+    case FileState::Missing:
+        break;
+    case FileState::Empty:
+        WriteFile(path, Bytes());
+        break;
+    case FileState::Short:
+        kept = fullSize / 3 + 1;
+        WriteFile(path, Bytes(content.begin(), content.begin() + kept));
+        break;
+    case FileState::Exact:
+        kept = fullSize;
+        WriteFile(path, Bytes(content.begin(), content.begin() + kept));
+        break;
+    case FileState::Long:
+        kept = fullSize;
+        WriteFile(path, content);
+        break;
+    case FileState::Folder:
+        ASSERT_EQ(mkdir(path, 0755), 0);
+        break;
+    }
+    Bytes indices = PatternBytes(SCREEN_PIXELS, 30);
+    Bytes colourMap = PatternBytes(COLOUR_MAP_BYTES, 31);
+    Bytes& affected = c.colourMapFile ? colourMap : indices;
+    std::fill(affected.begin(), affected.end(), 0);
+    std::copy(content.begin(), content.begin() + kept, affected.begin());
+    if (c.colourMapFile) {
+        WriteFile("data/residenz.chk", indices);
+    } else {
+        WriteFile("data/residenz.cma", colourMap);
+    }
+
+    DecodeNextScreen();
+    EXPECT_TRUE(DecodedImage() == ExpandByHand(indices, colourMap));
+    EXPECT_TRUE(TailUntouched());
+    EXPECT_EQ(screenIndex, 1);
+}
+
+const BadInputCase badInputCases[] = {
+    {"IndexMissing", false, FileState::Missing},   {"IndexEmpty", false, FileState::Empty},
+    {"IndexShort", false, FileState::Short},       {"IndexExact", false, FileState::Exact},
+    {"IndexLong", false, FileState::Long},         {"IndexFolder", false, FileState::Folder},
+    {"ColourMapMissing", true, FileState::Missing}, {"ColourMapEmpty", true, FileState::Empty},
+    {"ColourMapShort", true, FileState::Short},    {"ColourMapExact", true, FileState::Exact},
+    {"ColourMapLong", true, FileState::Long},      {"ColourMapFolder", true, FileState::Folder},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ScreenDecoderBadInput, ::testing::ValuesIn(badInputCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// With neither file there, the image is colour 0 of an all-zero map: black.
+TEST_F(ScreenDecoder, NoDataFolderDecodesBlackAndStillAdvances)
+{
+    std::filesystem::remove_all("data");
+    DecodeNextScreen();
+    EXPECT_TRUE(DecodedImage() == Bytes(SCREEN_IMAGE_BYTES, 0));
+    EXPECT_TRUE(TailUntouched());
+    EXPECT_EQ(screenIndex, 1);
+    DecodeNextScreen();
+    EXPECT_EQ(screenIndex, 0);
+}
+
+// The data folder spelled differently from the program's names still serves.
+TEST_F(ScreenDecoder, ReadsAnUpperCaseDataFolder)
+{
+    std::filesystem::remove_all("data");
+    ASSERT_EQ(mkdir("DATA", 0755), 0);
+    Bytes indices = PatternBytes(SCREEN_PIXELS, 40), colourMap = PatternBytes(COLOUR_MAP_BYTES, 41);
+    WriteFile("DATA/Residenz.CHK", indices);
+    WriteFile("DATA/residenz.cma", colourMap);
+    DecodeNextScreen();
+    EXPECT_TRUE(DecodedImage() == ExpandByHand(indices, colourMap));
+}
+
+// A decode waits for the pixel-store lock and changes nothing before it has it.
+TEST_F(ScreenDecoder, WaitsForThePixelStoreLock)
+{
+    WriteFile("data/residenz.chk", Bytes(SCREEN_PIXELS, 0));
+    WriteFile("data/residenz.cma", Bytes(COLOUR_MAP_BYTES, 7));
+    std::unique_lock<std::mutex> hold(pixelStoreLock);
+    std::thread decoder(DecodeNextScreen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(screenIndex, 0);
+    EXPECT_EQ(store[0], 255);
+    hold.unlock();
+    decoder.join();
+    EXPECT_EQ(screenIndex, 1);
+    EXPECT_EQ(store[0], 7);
+}
+
+// The sample screens that the other tests tell apart: every colour used,
+// the stripes where they are documented, each signature its own.
+TEST(SampleScreens, AreFullTwoDistinctPictures)
+{
+    Bytes rgb[2];
+    for (int entry = 0; entry < 2; ++entry) {
+        Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
+        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        bool used[256] = {};
+        for (unsigned char index : indices) {
+            used[index] = true;
+        }
+        EXPECT_EQ(std::count(used, used + 256, true), 256) << "entry " << entry;
+        rgb[entry] = ExpandByHand(indices, colourMap);
+    }
+    auto pixel = [&](int entry, int x, int y) { return &rgb[entry][3 * (size_t(y) * SCREEN_WIDTH + x)]; };
+    for (int entry = 0; entry < 2; ++entry) {
+        for (int x = 0; x < SCREEN_WIDTH; x += 7) {
+            EXPECT_EQ(0, memcmp(pixel(entry, x, 0), SAMPLE_TOP_STRIPE, 3));
+            EXPECT_EQ(0, memcmp(pixel(entry, x, SCREEN_HEIGHT - 1), SAMPLE_BOTTOM_STRIPE, 3));
+        }
+        EXPECT_EQ(0, memcmp(pixel(entry, SAMPLE_SIGNATURE_LEFT, SAMPLE_SIGNATURE_TOP), SAMPLE_SIGNATURE[entry], 3));
+        EXPECT_EQ(0, memcmp(pixel(entry, SAMPLE_SIGNATURE_RIGHT, SAMPLE_SIGNATURE_BOTTOM), SAMPLE_SIGNATURE[entry], 3));
+        for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+            ASSERT_NE(0, memcmp(&rgb[entry][3 * n], SAMPLE_SIGNATURE[1 - entry], 3)) << "entry " << entry;
+        }
+    }
+}
+
+TEST(SampleBitmap, IsABottomUp24BitBmpOfThePattern)
+{
+    Bytes file = MakeSampleBitmapFile();
+    ASSERT_EQ(file.size(), 54u + 256u * 256u * 3u);
+    auto word = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(word(10), 54);
+    EXPECT_EQ(word(18), 256);
+    EXPECT_EQ(word(22), 256);  // positive height: bottom-up
+    EXPECT_EQ(file[28], 24);
+    Bytes rgb(256 * 256 * 3);
+    MakeSampleBitmap(rgb.data());
+    // File row 0 is the picture's bottom row, in blue, green, red order.
+    for (int row = 0; row < 256; row += 51) {
+        const unsigned char* stored = &file[54 + size_t(row) * 768 + 3 * 100];
+        const unsigned char* drawn = &rgb[size_t(255 - row) * 768 + 3 * 100];
+        EXPECT_TRUE(stored[0] == drawn[2] && stored[1] == drawn[1] && stored[2] == drawn[0]) << row;
+    }
+    EXPECT_EQ(0, memcmp(&rgb[0], SAMPLE_BITMAP_BORDER_COLOUR, 3));
+    EXPECT_NE(0, memcmp(&rgb[3 * (100 * 256 + 128)], SAMPLE_BITMAP_BORDER_COLOUR, 3));
+}
+
+}  // namespace
