@@ -41,11 +41,13 @@ enum class DibCheck { Readable, Unknown, Truncated };
 
 }  // namespace
 
+// Header fields are little-endian whatever the host.
 static uint16_t ReadLe16(const unsigned char* bytes)
 {
     return uint16_t(bytes[0] | (bytes[1] << 8));
 }
 
+// A 32-bit little-endian header field.
 static uint32_t ReadLe32(const unsigned char* bytes)
 {
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
@@ -75,11 +77,13 @@ static bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes)
     return !failed && !bytes->empty();
 }
 
+// The info headers from the 12-byte core header to the 124-byte fifth version.
 static bool IsKnownInfoSize(uint32_t size)
 {
     return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// The depths SDL's reader converts.
 static bool IsKnownDepth(uint16_t bits)
 {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <SDL.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,7 +211,7 @@ protected:
 
     static void TearDownTestSuite()
     {
-        SDL_Quit();
+        ShutDownTestGl();
         StopXvfb(&xvfb);
     }
 
@@ -229,7 +228,7 @@ protected:
         ResetLoaderForTest();
         ResetMessageBoxes();
         RotationState = {0.0f, 0.0f, 0.0f};
-        ASSERT_TRUE(CreateTestGlContext(FRAME_WIDTH, FRAME_HEIGHT)) << SDL_GetError();
+        ASSERT_TRUE(CreateTestGlContext(FRAME_WIDTH, FRAME_HEIGHT)) << TestGlError();
     }
 
     void TearDown() override

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+
 static struct {
     SDL_Window* window;
     SDL_GLContext context;
@@ -11,6 +13,8 @@ static struct {
     int height;
 } testGl;
 
+// The same attributes the render window asks for, but 8 bits a channel so
+// pixels read back exactly.
 bool CreateTestGlContext(int width, int height)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -37,6 +41,7 @@ bool CreateTestGlContext(int width, int height)
     return true;
 }
 
+// Releases the context before deleting it, as the render window's close does.
 void DestroyTestGlContext()
 {
     if (testGl.context) {
@@ -50,16 +55,30 @@ void DestroyTestGlContext()
     }
 }
 
+// No context current on this thread: GL calls then have nothing to act on.
 void ReleaseTestGlContext()
 {
     SDL_GL_MakeCurrent(testGl.window, nullptr);
 }
 
+// Makes the kept context current again.
 bool MakeTestGlContextCurrent()
 {
     return SDL_GL_MakeCurrent(testGl.window, testGl.context) == 0;
 }
 
+void ShutDownTestGl()
+{
+    DestroyTestGlContext();
+    SDL_Quit();
+}
+
+const char* TestGlError()
+{
+    return SDL_GetError();
+}
+
+// glReadPixels gives the bottom row first; tests index rows from the top.
 std::vector<unsigned char> ReadBackBuffer()
 {
     std::vector<unsigned char> bottomUp(size_t(testGl.width) * testGl.height * 3);

@@ -11,5 +11,9 @@ void DestroyTestGlContext();
 // Leaves the context alive but not current, or makes it current again.
 void ReleaseTestGlContext();
 bool MakeTestGlContextCurrent();
+// Ends SDL's video for good, before the test's Xvfb stops.
+void ShutDownTestGl();
+// SDL's text for the last failure.
+const char* TestGlError();
 // The back buffer as RGB, top row first, width x height x 3 bytes.
 std::vector<unsigned char> ReadBackBuffer();
