@@ -165,6 +165,24 @@ protected:
         }
         return true;
     }
+    // Polls until the loader has cleared the request it served: a request
+    // made before that is absorbed into the one being served.
+    static bool WaitForRequestServed(milliseconds limit)
+    {
+        Clock::time_point deadline = Clock::now() + limit;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(handshakeLock);
+                if (!advanceRequested) {
+                    return true;
+                }
+            }
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
     // The images shown, in order, each one checked for a buffer left alone
     // while it was pending.
     std::vector<int> ShownImages()
@@ -195,6 +213,7 @@ TEST_F(LoaderHandshake, ShowsResidenzThenTaverneThenResidenz)
     ASSERT_TRUE(WaitForUploads(1, HANG_LIMIT));
     RequestAdvance();
     ASSERT_TRUE(WaitForUploads(2, HANG_LIMIT));
+    ASSERT_TRUE(WaitForRequestServed(HANG_LIMIT));
     RequestAdvance();
     ASSERT_TRUE(WaitForUploads(3, HANG_LIMIT));
     EXPECT_EQ(ShownImages(), (std::vector<int>{0, 1, 0}));
