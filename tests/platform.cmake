@@ -11,3 +11,4 @@ orvessa_add_test(platform_mode16_test gl SOURCES platform_mode16_test.cpp
 # The real message box and the run without a display: the program's seams.
 orvessa_add_test(platform_message_box_test gl SOURCES platform_message_box_test.cpp
                  LIBS orvessa_platform orvessa_platform_seams orvessa_xdriver orvessa_test_xvfb)
+orvessa_add_test(platform_png_test unit SOURCES platform_png_test.cpp LIBS orvessa_xdriver)

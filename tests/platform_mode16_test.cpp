@@ -132,6 +132,17 @@ TEST(DisplayModeTest, FullscreenModeOfTheScreenSizeRunsTheWindowOverTheWholeScre
     EXPECT_EQ(height, 600);
     EXPECT_TRUE(PumpUntil([] { return IsCursorHidden(xDisplay); })) << "counter below 0";
 
+    // What the window shows, read back through the 5-6-5 visual.
+    CapturedImage image = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(deviceContext);
+        glFinish();
+        return CaptureWindow(xDisplay, shown, &image) && image.width == 800 &&
+               image.rgb[0] == 255 && image.rgb[1] == 0 && image.rgb[2] == 255;
+    })) << int(image.rgb.empty() ? -1 : image.rgb[0]);
+
     // The shell's close order: display mode, cursor, context, window, class.
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(ShowCursor(TRUE), 0);
