@@ -15,24 +15,48 @@ const ScreenImageFiles ScreenImageList[2] = {
 
 int32_t screenIndex = 0;
 
-// Each colour is stored as one 4-byte word whose first three bytes in memory
-// are red, green, blue, so one unaligned 4-byte store writes a whole pixel;
-// the next pixel's store overwrites the spare fourth byte. Only the last
-// pixel is copied byte by byte, so nothing past the output is touched.
+// Eight pixels at a time: their eight 24-bit colours are packed into three
+// 64-bit words (24 bytes) and stored with three stores, instead of eight
+// overlapping ones. The screen's pixel count is a multiple of eight, so
+// there is no tail and nothing past the output is touched. The packing
+// relies on little-endian byte order (red first); big-endian machines take
+// the plain loop.
+static_assert(SCREEN_PIXELS % 8 == 0, "the expansion works in groups of eight pixels");
+
 void ExpandIndexedPixels(const unsigned char* __restrict indices,
                          const unsigned char* __restrict colourMap,
                          unsigned char* __restrict rgb)
 {
-    uint32_t colours[256];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        memcpy(rgb + 3 * n, colourMap + 3 * size_t(indices[n]), 3);
+    }
+    return;
+#endif
+    uint64_t colours[256];
     for (int i = 0; i < 256; ++i) {
-        unsigned char bytes[4] = {colourMap[3 * i], colourMap[3 * i + 1], colourMap[3 * i + 2], 0};
-        memcpy(&colours[i], bytes, 4);
+        colours[i] = uint64_t(colourMap[3 * i]) | uint64_t(colourMap[3 * i + 1]) << 8 |
+                     uint64_t(colourMap[3 * i + 2]) << 16;
     }
-    const size_t last = SCREEN_PIXELS - 1;
-    for (size_t n = 0; n < last; ++n) {
-        memcpy(rgb + 3 * n, &colours[indices[n]], 4);
+    for (size_t n = 0; n < SCREEN_PIXELS; n += 8) {
+        const uint64_t c0 = colours[indices[n]];
+        const uint64_t c1 = colours[indices[n + 1]];
+        const uint64_t c2 = colours[indices[n + 2]];
+        const uint64_t c3 = colours[indices[n + 3]];
+        const uint64_t c4 = colours[indices[n + 4]];
+        const uint64_t c5 = colours[indices[n + 5]];
+        const uint64_t c6 = colours[indices[n + 6]];
+        const uint64_t c7 = colours[indices[n + 7]];
+        // Three separate stores: gathering the words in an array first makes
+        // the compiler bounce them through the stack.
+        const uint64_t word0 = c0 | c1 << 24 | c2 << 48;
+        const uint64_t word1 = c2 >> 16 | c3 << 8 | c4 << 32 | c5 << 56;
+        const uint64_t word2 = c5 >> 8 | c6 << 16 | c7 << 40;
+        unsigned char* out = rgb + 3 * n;
+        memcpy(out, &word0, 8);
+        memcpy(out + 8, &word1, 8);
+        memcpy(out + 16, &word2, 8);
     }
-    memcpy(rgb + 3 * last, &colours[indices[last]], 3);
 }
 
 // Reads up to size bytes of a data file in one call into a buffer that is
