@@ -9,7 +9,7 @@ ORVESSA_PACKAGES=(
   libx11-dev libxtst-dev libxfixes-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xfonts-base x11-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev valgrind libc6-dbg
 )
 
 missing=()
