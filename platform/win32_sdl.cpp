@@ -93,6 +93,16 @@ static struct {
     bool screenSaverDefaultReached;
 } platform;
 
+// Shows or hides the cursor by the counter, on every window including ones
+// made since it last changed (SDL_SetCursor(NULL) redraws it on them).
+static void ApplyCursor()
+{
+    if (platform.videoReady) {
+        SDL_ShowCursor(platform.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        SDL_SetCursor(nullptr);
+    }
+}
+
 // Starts SDL's video on first need; false (quickly) when there is no display.
 static bool EnsureVideo()
 {
@@ -109,8 +119,8 @@ static bool EnsureVideo()
     }
     // Keys arrive as key events; TranslateMessage makes the characters itself.
     SDL_StopTextInput();
-    SDL_ShowCursor(platform.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
     platform.videoReady = true;
+    ApplyCursor();
     return true;
 }
 
@@ -328,7 +338,7 @@ BOOL ShowWindow(HWND handle, int showCommand)
             SDL_RestoreWindow(window->sdlWindow);
         }
         window->shown = true;
-        SDL_ShowCursor(platform.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        ApplyCursor();
         // Ask about the screen saver at the next look at the queue.
         platform.nextScreenSaverCheck = SDL_GetTicks();
     }
@@ -715,9 +725,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 int ShowCursor(BOOL show)
 {
     platform.cursorCounter += show ? 1 : -1;
-    if (platform.videoReady) {
-        SDL_ShowCursor(platform.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    }
+    ApplyCursor();
     return platform.cursorCounter;
 }
 

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -498,6 +499,40 @@ TEST_F(PlatformTest, CloseButtonBecomesScCloseThenWmCloseThenDestroysTheWindow)
     }
     EXPECT_TRUE(sawClose) << "default SC_CLOSE sends WM_CLOSE to the procedure";
     EXPECT_TRUE(WaitForNoWindowTitled(xDisplay, title, 5000));
+}
+
+TEST_F(PlatformTest, InterruptSignalClosesLikeTheCloseButtonAndResizesBecomeWmSize)
+{
+    ASSERT_TRUE(OpenGlWindow(&gl));
+    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    ASSERT_NE(shown, 0u);
+
+    XResizeWindow(xDisplay, shown, 500, 300);
+    XFlush(xDisplay);
+    auto resized = [](const std::vector<MSG>& so) {
+        for (const MSG& message : so) {
+            if (message.message == WM_SIZE && LOWORD(WPARAM(message.lParam)) == 500 &&
+                HIWORD(WPARAM(message.lParam)) == 300) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(resized(TakeMessagesUntil(resized)));
+    RECT client;
+    ASSERT_TRUE(GetClientRect(gl.window, &client));
+    EXPECT_EQ(client.right, 500);
+
+    // Ctrl-C: SDL turns the signal into a quit, the layer into the close command.
+    raise(SIGINT);
+    std::vector<MSG> taken = TakeMessagesUntil(
+        [this](const std::vector<MSG>&) { return !IsWindow(gl.window); });
+    EXPECT_FALSE(IsWindow(gl.window));
+    bool sawScClose = false;
+    for (const MSG& message : taken) {
+        sawScClose |= message.message == WM_SYSCOMMAND && message.wParam == SC_CLOSE;
+    }
+    EXPECT_TRUE(sawScClose);
 }
 
 TEST_F(PlatformTest, MinimiseAndRestoreBecomeActivationMessages)

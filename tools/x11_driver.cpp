@@ -97,8 +97,9 @@ static int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// One look over the tree: a viewable match first, else any (e.g. minimised) match.
-static Window LookForTitle(Display* display, const char* title, bool* viewableFound)
+// One look over the tree: the first viewable match, and whether any window
+// (shown or not) has the title.
+static Window LookForTitle(Display* display, const char* title, bool* anyFound)
 {
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     Window viewable = 0;
@@ -106,18 +107,19 @@ static Window LookForTitle(Display* display, const char* title, bool* viewableFo
     SearchTree(display, DefaultRootWindow(display), title, &viewable, &any);
     XSync(display, False);
     XSetErrorHandler(previous);
-    *viewableFound = viewable != 0;
-    return viewable ? viewable : any;
+    *anyFound = any != 0;
+    return viewable;
 }
 
+// Only shown windows count: a program's hidden windows (such as one made
+// before its pixel format is set, then replaced) are not what a person sees.
 Window FindWindowByTitle(Display* display, const char* title, int timeoutMs)
 {
     long long deadline = NowMs() + timeoutMs;
-    Window found = 0;
     for (;;) {
-        bool viewable = false;
-        found = LookForTitle(display, title, &viewable);
-        if (viewable || NowMs() >= deadline) {
+        bool any = false;
+        Window found = LookForTitle(display, title, &any);
+        if (found != 0 || NowMs() >= deadline) {
             return found;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
@@ -128,8 +130,9 @@ bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs)
 {
     long long deadline = NowMs() + timeoutMs;
     for (;;) {
-        bool viewable = false;
-        if (LookForTitle(display, title, &viewable) == 0) {
+        bool any = false;
+        LookForTitle(display, title, &any);
+        if (!any) {
             return true;
         }
         if (NowMs() >= deadline) {

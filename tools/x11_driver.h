@@ -17,10 +17,11 @@ struct CapturedImage {
 // XOpenDisplay of the named display (":N"); nullptr when it cannot be opened.
 Display* OpenDriverDisplay(const char* name);
 
-// The top-level window (or its child that carries the title) whose name is
-// title (UTF-8 _NET_WM_NAME or WM_NAME), waiting up to timeoutMs. 0 if none.
+// The viewable (shown) window anywhere in the tree whose name is title (UTF-8
+// _NET_WM_NAME or WM_NAME), waiting up to timeoutMs. 0 if none. Hidden and
+// minimised (unmapped) windows are not found.
 Window FindWindowByTitle(Display* display, const char* title, int timeoutMs);
-// True once no window has that title any more, within timeoutMs.
+// True once no window, shown or hidden, has that title any more, within timeoutMs.
 bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs);
 
 // Key press and release of an X keysym through XTest (XK_Escape, XK_F1, XK_a, ...).
