@@ -1,0 +1,261 @@
+// The shell tests' helpers: sample folders, the program as a child process,
+// and telling the screen images apart in a capture.
+#include "tests/support/e2e_support.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "screen/screen_buffer.h"
+#include "tools/sample_data.h"
+
+namespace fs = std::filesystem;
+
+// How often the waits below look again.
+static const std::chrono::milliseconds pollInterval(20);
+
+static std::chrono::steady_clock::time_point DeadlineIn(int timeoutMs)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+static bool Passed(std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
+std::string MakeSampleFolder(const char* sampleDir, bool withBitmap)
+{
+    char pattern[] = "/tmp/orvessa-shell-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        return "";
+    }
+    std::string folder = pattern;
+    std::error_code failed;
+    fs::copy(fs::path(sampleDir) / "data", fs::path(folder) / "data", fs::copy_options::recursive,
+             failed);
+    if (failed) {
+        RemoveFolder(folder);
+        return "";
+    }
+    if (!withBitmap) {
+        fs::remove(fs::path(folder) / "data" / "vrq.bmp", failed);
+    }
+    return folder;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    if (!folder.empty()) {
+        fs::remove_all(folder, ignored);
+    }
+}
+
+bool EnterShellSandbox(const char* screen, const char* sampleDir, ShellSandbox* sandbox)
+{
+    if (!StartXvfb(screen, &sandbox->server)) {
+        return false;
+    }
+    sandbox->folder = MakeSampleFolder(sampleDir, true);
+    if (sandbox->folder.empty() || chdir(sandbox->folder.c_str()) != 0) {
+        return false;
+    }
+    ScreenBuffer = static_cast<unsigned char*>(malloc(SCREEN_BUFFER_BYTES));
+    memset(ScreenBuffer, 255, SCREEN_BUFFER_BYTES);
+    return true;
+}
+
+void LeaveShellSandbox(ShellSandbox* sandbox)
+{
+    free(ScreenBuffer);
+    ScreenBuffer = nullptr;
+    if (chdir("/") == 0) {
+        RemoveFolder(sandbox->folder);
+    }
+    StopXvfb(&sandbox->server);
+}
+
+bool StartProgram(const char* binary, const std::string& folder, const std::string& display,
+                  ProgramRun* run)
+{
+    run->pid = 0;
+    run->exitStatus = -1;
+    run->logPath = folder + "/orvessa.log";
+    pid_t pid = fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        int log = open(run->logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int devNull = open("/dev/null", O_RDONLY);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+        }
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+        }
+        if (chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        execl(binary, binary, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    run->pid = pid;
+    return true;
+}
+
+bool WaitForProgramExit(ProgramRun* run, int timeoutMs)
+{
+    if (run->pid == 0) {
+        return true;
+    }
+    auto deadline = DeadlineIn(timeoutMs);
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(run->pid, &status, WNOHANG);
+        if (ended == run->pid) {
+            run->pid = 0;
+            run->exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }
+        if (ended < 0 || Passed(deadline)) {
+            return false;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void KillProgram(ProgramRun* run)
+{
+    if (run->pid == 0) {
+        return;
+    }
+    kill(run->pid, SIGKILL);
+    waitpid(run->pid, nullptr, 0);
+    run->pid = 0;
+    run->exitStatus = -1;
+}
+
+std::string ReadProgramLog(const ProgramRun& run)
+{
+    std::ifstream in(run.logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Pixels within tolerance of the colour in every channel; 16-bit screens
+// round each channel to 5 or 6 bits.
+static int CountColour(const CapturedImage& image, const unsigned char colour[3])
+{
+    const int tolerance = 24;
+    int count = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        if (abs(image.rgb[i] - colour[0]) <= tolerance &&
+            abs(image.rgb[i + 1] - colour[1]) <= tolerance &&
+            abs(image.rgb[i + 2] - colour[2]) <= tolerance) {
+            count += 1;
+        }
+    }
+    return count;
+}
+
+int ShownScreen(const CapturedImage& image)
+{
+    // A few hundred pixels of a 160 x 120 patch: enough to be sure, little
+    // enough to count while most of the quad has swung out of the window.
+    const int signatureCount = 400;
+    const int whiteCount = 4000;
+    const unsigned char white[3] = {255, 255, 255};
+    for (int screen = 0; screen < 2; ++screen) {
+        if (CountColour(image, SAMPLE_SIGNATURE[screen]) >= signatureCount) {
+            return screen;
+        }
+    }
+    return CountColour(image, white) >= whiteCount ? SCREEN_WHITE : SCREEN_NONE;
+}
+
+bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs)
+{
+    auto deadline = DeadlineIn(timeoutMs);
+    CapturedImage image;
+    while (!Passed(deadline)) {
+        if (CaptureWindow(display, window, &image) && ShownScreen(image) == screen) {
+            return true;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return false;
+}
+
+Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs)
+{
+    auto deadline = DeadlineIn(timeoutMs);
+    do {
+        Window found = FindWindowByTitle(display, title, 0);
+        if (found != 0 && found != notThis) {
+            return found;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    } while (!Passed(deadline));
+    return 0;
+}
+
+// Waits until the window is mapped and viewable: focusing it before then is an X error.
+static bool WaitViewable(Display* display, Window window, int timeoutMs)
+{
+    auto deadline = DeadlineIn(timeoutMs);
+    do {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) &&
+            attributes.map_state == IsViewable) {
+            return true;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    } while (!Passed(deadline));
+    return false;
+}
+
+// The window may go away under us (a switch or a box closing): such an X
+// error only means the key press was not delivered.
+static int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool TapKeyOn(Display* display, Window window, unsigned long keysym)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    bool viewable = WaitViewable(display, window, 10000);
+    if (viewable) {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+    XSetErrorHandler(previous);
+    return viewable && TapKey(display, keysym);
+}
+
+bool AnswerMessageBox(Display* display, const char* caption, unsigned long keysym, int timeoutMs)
+{
+    Window box = FindWindowByTitle(display, caption, timeoutMs);
+    return box != 0 && TapKeyOn(display, box, keysym);
+}
+
+bool CapturesDiffer(const CapturedImage& first, const CapturedImage& second)
+{
+    return first.width != second.width || first.height != second.height ||
+           first.rgb != second.rgb;
+}
