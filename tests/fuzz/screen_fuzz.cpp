@@ -35,6 +35,19 @@ static void WriteFile(const char* path, const uint8_t* data, size_t size)
     fclose(file);
 }
 
+// The plainest expansion, kept out of the coverage map: its loop would only
+// slow the fuzzer down without steering it anywhere.
+__attribute__((no_sanitize("coverage"))) static void ExpandPlainly(
+    const unsigned char* indices, const unsigned char* colourMap, unsigned char* rgb)
+{
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        const unsigned char* colour = &colourMap[3 * size_t(indices[n])];
+        rgb[3 * n] = colour[0];
+        rgb[3 * n + 1] = colour[1];
+        rgb[3 * n + 2] = colour[2];
+    }
+}
+
 // The first two bytes split the input: that many hundreds of bytes (at most
 // the whole rest) go to the index file, the rest to the colour map.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,21 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t mapBytes = size - split;
     memcpy(colourMap.data(), data + split, mapBytes < COLOUR_MAP_BYTES ? mapBytes : COLOUR_MAP_BYTES);
 
-    static std::vector<unsigned char> store(SCREEN_BUFFER_BYTES);
-    memset(store.data(), 0xA5, store.size());
+    // The part past the image is filled once and must never change; the
+    // image part is compared with the plain expansion.
+    static std::vector<unsigned char> store(SCREEN_BUFFER_BYTES, 0xA5);
+    static const std::vector<unsigned char> untouched(SCREEN_BUFFER_BYTES - SCREEN_IMAGE_BYTES, 0xA5);
+    static std::vector<unsigned char> expected(SCREEN_IMAGE_BYTES);
+    ExpandPlainly(indices.data(), colourMap.data(), expected.data());
     ScreenBuffer = store.data();
     DecodeNextScreen();
     ScreenBuffer = nullptr;
 
-    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
-        if (memcmp(&store[3 * n], &colourMap[3 * size_t(indices[n])], 3) != 0) {
-            abort();
-        }
-    }
-    for (size_t i = SCREEN_IMAGE_BYTES; i < SCREEN_BUFFER_BYTES; ++i) {
-        if (store[i] != 0xA5) {
-            abort();
-        }
+    if (memcmp(store.data(), expected.data(), SCREEN_IMAGE_BYTES) != 0 ||
+        memcmp(store.data() + SCREEN_IMAGE_BYTES, untouched.data(), untouched.size()) != 0) {
+        abort();
     }
     if (screenIndex != 1 - entry) {
         abort();
