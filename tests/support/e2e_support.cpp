@@ -3,6 +3,9 @@
 #include "tests/support/e2e_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -188,12 +191,78 @@ int ShownScreen(const CapturedImage& image)
     return CountColour(image, white) >= whiteCount ? SCREEN_WHITE : SCREEN_NONE;
 }
 
+// One channel of a pixel, scaled to 0..255 from the bits its mask selects.
+static unsigned char ChannelOf(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+}
+
+// The window may go away under us (a switch or a box closing): such an X
+// error only means the capture or key press did not happen.
+static int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool CaptureShown(Display* display, Window window, CapturedImage* image)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XImage* captured = nullptr;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
+        left = rootX < 0 ? -rootX : 0;
+        top = rootY < 0 ? -rootY : 0;
+        right = std::min(attributes.width, WidthOfScreen(attributes.screen) - rootX);
+        bottom = std::min(attributes.height, HeightOfScreen(attributes.screen) - rootY);
+        if (right > left && bottom > top) {
+            captured = XGetImage(display, window, left, top, unsigned(right - left),
+                                 unsigned(bottom - top), AllPlanes, ZPixmap);
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!captured) {
+        return false;
+    }
+    image->width = right - left;
+    image->height = bottom - top;
+    image->rgb.resize(size_t(image->width) * size_t(image->height) * 3);
+    unsigned char* out = image->rgb.data();
+    const Visual* visual = attributes.visual;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            unsigned long pixel = XGetPixel(captured, x, y);
+            *out++ = ChannelOf(pixel, visual->red_mask);
+            *out++ = ChannelOf(pixel, visual->green_mask);
+            *out++ = ChannelOf(pixel, visual->blue_mask);
+        }
+    }
+    XDestroyImage(captured);
+    return true;
+}
+
 bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs)
 {
     auto deadline = DeadlineIn(timeoutMs);
     CapturedImage image;
     while (!Passed(deadline)) {
-        if (CaptureWindow(display, window, &image) && ShownScreen(image) == screen) {
+        if (CaptureShown(display, window, &image) && ShownScreen(image) == screen) {
             return true;
         }
         std::this_thread::sleep_for(pollInterval);
@@ -229,14 +298,8 @@ static bool WaitViewable(Display* display, Window window, int timeoutMs)
     return false;
 }
 
-// The window may go away under us (a switch or a box closing): such an X
-// error only means the key press was not delivered.
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-bool TapKeyOn(Display* display, Window window, unsigned long keysym)
+// Focuses the window once it is viewable.
+static bool FocusViewable(Display* display, Window window)
 {
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     bool viewable = WaitViewable(display, window, 10000);
@@ -245,7 +308,33 @@ bool TapKeyOn(Display* display, Window window, unsigned long keysym)
         XSync(display, False);
     }
     XSetErrorHandler(previous);
-    return viewable && TapKey(display, keysym);
+    return viewable;
+}
+
+bool TapKeyOn(Display* display, Window window, unsigned long keysym)
+{
+    return FocusViewable(display, window) && TapKey(display, keysym);
+}
+
+bool PressKeyOn(Display* display, Window window, unsigned long keysym)
+{
+    return FocusViewable(display, window) && PressKey(display, keysym);
+}
+
+bool MarkMinimised(Display* display, Window window, bool minimised)
+{
+    Atom netState = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    Atom wmState = XInternAtom(display, "WM_STATE", False);
+    long state[2] = {minimised ? IconicState : NormalState, 0};
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
+    XChangeProperty(display, window, netState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&hidden), minimised ? 1 : 0);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return true;
 }
 
 bool AnswerMessageBox(Display* display, const char* caption, unsigned long keysym, int timeoutMs)

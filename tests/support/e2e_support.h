@@ -50,6 +50,11 @@ constexpr int SCREEN_WHITE = 2;
 constexpr int SCREEN_NONE = -1;
 int ShownScreen(const CapturedImage& image);
 
+// Captures the part of the window that lies on the screen. Without a window
+// manager a framed window sits at its client offset and runs past the edge
+// of an 800 x 600 screen, where a capture of the whole window is refused.
+bool CaptureShown(Display* display, Window window, CapturedImage* image);
+
 // Polls captures of the window until one shows the screen image, within timeoutMs.
 bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs);
 
@@ -58,8 +63,16 @@ bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs);
 Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs);
 
 // Gives the window the keyboard focus (there is no window manager to do so),
-// then taps the key.
+// then taps the key, or presses it for the caller to release once its
+// effect is seen: the program reads Escape and F1 while they are held, and
+// a tap's press and release can both arrive before it looks.
 bool TapKeyOn(Display* display, Window window, unsigned long keysym);
+bool PressKeyOn(Display* display, Window window, unsigned long keysym);
+
+// Minimise and restore by the window's state properties alone, as a window
+// manager announces them, leaving the window mapped so that it can still be
+// captured while the program believes it minimised.
+bool MarkMinimised(Display* display, Window window, bool minimised);
 
 // Waits for a message box captioned caption and answers it with the key.
 bool AnswerMessageBox(Display* display, const char* caption, unsigned long keysym, int timeoutMs);
