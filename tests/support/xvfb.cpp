@@ -31,6 +31,9 @@ bool StartXvfb(const char* screen, XvfbServer* server, bool setDisplay)
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
+        // Libraries preloaded for sanitizer runs of our programs are not
+        // meant for the X server.
+        unsetenv("LD_PRELOAD");
         char fdText[16];
         snprintf(fdText, sizeof fdText, "%d", fds[1]);
         // Keep the server alive no longer than the test process.
