@@ -844,6 +844,12 @@ static WPARAM VirtualKeyOf(const SDL_Keysym& key)
 static void QueueKey(const SDL_KeyboardEvent& event)
 {
     PlatformWindow* window = FindSdlWindow(event.windowID);
+    // Just after a window is made (every fullscreen switch makes one) SDL
+    // may not yet know it has the keyboard and reports no window; the key
+    // still belongs to the window that SetFocus gave the keyboard.
+    if (!window && event.windowID == 0) {
+        window = FindWindow(platform.focus);
+    }
     WPARAM virtualKey = VirtualKeyOf(event.keysym);
     if (!window || virtualKey == 0) {
         return;

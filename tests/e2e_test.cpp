@@ -14,12 +14,6 @@ static const int WINDOW_WAIT_MS = 30000;
 static const int SCREEN_WAIT_MS = 20000;
 static const int EXIT_WAIT_MS = 20000;
 
-// A new window takes the keyboard only a moment after it first draws (the
-// layer's toolkit settles focus changes with a short delay), and keys sent
-// before then are lost. A person never types that fast after a switch;
-// the tests wait as long before their next key.
-static const int FOCUS_SETTLE_MS = 400;
-
 static const int RESIDENZ = 0;
 static const int TAVERNE = 1;
 
@@ -81,8 +75,9 @@ struct ProgramTest : ::testing::Test {
     // Waits until a new window draws and has had time to take the keyboard.
     void Settle(Window window)
     {
+        // No pause after it: a key pressed the moment a new window draws
+        // must reach it (the toolkit takes a while to report the focus).
         EXPECT_TRUE(Drawing(display, window));
-        std::this_thread::sleep_for(std::chrono::milliseconds(FOCUS_SETTLE_MS));
     }
 
     // Holds Escape on the window until the program has ended; its exit status.
