@@ -58,39 +58,63 @@ static pid_t StartProgram(const char* program, const char* folder)
 }
 
 // Polls captures of the titled window until colour covers at least minimum
-// pixels; the time in ms from start, or -1 after the deadline.
+// pixels; the time in ms from start, or -1 after the deadline. With
+// oldColour, *lastOldMs is the last time that colour was still seen: the
+// quad swings out of the window for part of each turn, so a change that
+// happens meanwhile is only seen when it swings back, and the true moment
+// lies between the two times.
 static double WaitForColour(Display* display, const char* title, const unsigned char* colour,
-                            int minimum, Clock::time_point start, double deadlineMs, Window* found)
+                            int minimum, Clock::time_point start, double deadlineMs, Window* found,
+                            const unsigned char* oldColour = nullptr, double* lastOldMs = nullptr)
 {
     while (MillisecondsSince(start) < deadlineMs) {
         if (*found == 0) {
             *found = FindWindowByTitle(display, title, 5);
         }
         CapturedImage image;
-        if (*found != 0 && CaptureWindow(display, *found, &image) &&
-            CountColour(image, colour) >= minimum) {
-            return MillisecondsSince(start);
+        if (*found != 0 && CaptureWindow(display, *found, &image)) {
+            double now = MillisecondsSince(start);
+            if (CountColour(image, colour) >= minimum) {
+                return now;
+            }
+            if (oldColour && CountColour(image, oldColour) >= minimum) {
+                *lastOldMs = now;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return -1;
 }
 
-static long PeakResidentKiB(pid_t pid)
+// A "Field:  N kB" line of a /proc file of the process, in KiB; -1 if absent.
+static long ProcField(pid_t pid, const char* file, const char* field)
 {
-    std::string path = "/proc/" + std::to_string(pid) + "/status";
-    FILE* file = fopen(path.c_str(), "r");
-    long peak = -1;
+    std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+    FILE* stream = fopen(path.c_str(), "r");
+    long value = -1;
     char line[256];
-    while (file && fgets(line, sizeof line, file)) {
-        if (strncmp(line, "VmHWM:", 6) == 0) {
-            peak = atol(line + 6);
+    size_t length = strlen(field);
+    while (stream && fgets(line, sizeof line, stream)) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = atol(line + length + 1);
         }
     }
-    if (file) {
-        fclose(file);
+    if (stream) {
+        fclose(stream);
     }
-    return peak;
+    return value;
+}
+
+static long PeakResidentKiB(pid_t pid)
+{
+    return ProcField(pid, "status", "VmHWM");
+}
+
+// The part of the resident memory that is the process's own (heap, stacks,
+// buffers), without the shared libraries' code it has paged in.
+static long AnonymousKiB(pid_t pid)
+{
+    return ProcField(pid, "smaps_rollup", "Anonymous");
 }
 
 // Sends the close request and waits for the process; ms to its exit, or -1.
@@ -137,6 +161,7 @@ int main(int argc, char** argv)
     // The quad must show a good part of its signature rectangle to count.
     const int signaturePixels = 2000;
     std::vector<double> startMs, keyMs, closeMs, bareStartMs, bareCloseMs, peakKiB, barePeakKiB;
+    std::vector<double> anonymousKiB, bareAnonymousKiB, keyLastOldMs;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
         Window window = 0;
@@ -146,10 +171,13 @@ int main(int argc, char** argv)
                                      start, 30000, &window);
         Clock::time_point pressed = Clock::now();
         TapKey(display, XK_space);
+        double lastOld = 0;
         double key = first < 0 ? -1
                                : WaitForColour(display, ORVESSA_TITLE, SAMPLE_SIGNATURE[1],
-                                               signaturePixels, pressed, 30000, &window);
+                                               signaturePixels, pressed, 30000, &window,
+                                               SAMPLE_SIGNATURE[0], &lastOld);
         long peak = PeakResidentKiB(pid);
+        long anonymous = AnonymousKiB(pid);
         int status = -1;
         double closed = CloseAndWait(display, window, pid, &status);
         if (first < 0 || key < 0 || closed < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -160,14 +188,17 @@ int main(int argc, char** argv)
         }
         startMs.push_back(first);
         keyMs.push_back(key);
+        keyLastOldMs.push_back(lastOld);
         closeMs.push_back(closed);
         peakKiB.push_back(double(peak));
+        anonymousKiB.push_back(double(anonymous));
 
         Window bare = 0;
         start = Clock::now();
         pid = StartProgram(BARE_WINDOW_BINARY, folder);
         double bareFirst = WaitForColour(display, BARE_TITLE, BARE_COLOUR, 100000, start, 30000, &bare);
         long barePeak = PeakResidentKiB(pid);
+        long bareAnonymous = AnonymousKiB(pid);
         double bareClosed = CloseAndWait(display, bare, pid, &status);
         if (bareFirst < 0 || bareClosed < 0) {
             fprintf(stderr, "latency: run %d of the bare window failed\n", run);
@@ -177,6 +208,7 @@ int main(int argc, char** argv)
         bareStartMs.push_back(bareFirst);
         bareCloseMs.push_back(bareClosed);
         barePeakKiB.push_back(double(barePeak));
+        bareAnonymousKiB.push_back(double(bareAnonymous));
     }
     XCloseDisplay(display);
     StopXvfb(&server);
@@ -188,7 +220,10 @@ int main(int argc, char** argv)
     printf("FIGURE close_to_exit_ms %.1f\n", Median(closeMs));
     printf("FIGURE bare_close_to_exit_ms %.1f\n", Median(bareCloseMs));
     printf("FIGURE key_to_new_image_ms %.1f\n", Median(keyMs));
+    printf("FIGURE key_to_last_old_image_ms %.1f\n", Median(keyLastOldMs));
     printf("FIGURE peak_rss_kib %.0f\n", Median(peakKiB));
     printf("FIGURE bare_peak_rss_kib %.0f\n", Median(barePeakKiB));
+    printf("FIGURE anonymous_kib %.0f\n", Median(anonymousKiB));
+    printf("FIGURE bare_anonymous_kib %.0f\n", Median(bareAnonymousKiB));
     return 0;
 }
