@@ -356,10 +356,7 @@ static bool Drawing(Display* display, Window window)
 
 void SettleWindow(ProgramSession* session, Window window)
 {
-    // The toolkit settles a new window's focus a moment after it first
-    // draws; keys sent before then are lost.
     Drawing(session->display, window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 Window WaitForProgramWindow(ProgramSession* session)

@@ -99,9 +99,9 @@ constexpr int EXIT_WAIT_MS = 30000;
 bool OpenSession(const char* screen, ProgramSession* session);
 // Starts the program in the session's folder.
 bool LaunchProgram(ProgramSession* session);
-// The program's window once it draws and has had time to take the keyboard; 0 if none.
+// The program's window once it draws; 0 if none.
 Window WaitForProgramWindow(ProgramSession* session);
-// Waits until a new window of the program has drawn and may take keys.
+// Waits until a new window of the program draws (and so takes keys).
 void SettleWindow(ProgramSession* session, Window window);
 // The exit status once the program has ended, -2 when it did not end in time.
 int ProgramExitStatus(ProgramSession* session);
