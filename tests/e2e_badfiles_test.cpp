@@ -263,4 +263,88 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(BAD_FILE_CASES)
                              return std::string(info.param.name);
                          });
 
+// With no X server to talk to, the first step that needs one fails: its
+// message goes to standard error, since no box can be shown, and it ends at once.
+TEST(NoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
+{
+    std::string folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, true);
+    ASSERT_FALSE(folder.empty());
+    // A display number no server listens on.
+    int number = 4000;
+    struct stat info;
+    while (stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &info) == 0 ||
+           stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &info) == 0) {
+        number += 1;
+    }
+    unsetenv("WAYLAND_DISPLAY");
+    ProgramRun run = {};
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartProgram(ORVESSA_BINARY, folder, ":" + std::to_string(number), &run));
+    // Bounded generously only to prove it does not hang; the time is reported.
+    bool ended = WaitForProgramExit(&run, 10000);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ended) {
+        KillProgram(&run);
+    }
+    std::string output = ReadProgramLog(run);
+    RemoveFolder(folder);
+    ASSERT_TRUE(ended);
+    printf("ended after %.3f s\n", seconds);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(output.find("ERROR: Window Creation Error."), std::string::npos) << output;
+}
+
+struct ChangedFileTest : BadFileTest {};
+
+// Files deleted, cut short and replaced by a folder between key presses: each
+// next decode reads what is there then, and the program goes on.
+TEST_F(ChangedFileTest, EachDecodeFollowsTheFilesAsTheyAreThen)
+{
+    ASSERT_TRUE(OpenSession("1024x768x24", &session));
+    ASSERT_TRUE(WriteFixtureScreen(session.folder, 0));
+    ASSERT_TRUE(WriteFixtureScreen(session.folder, 1));
+    ASSERT_TRUE(LaunchProgram(&session));
+    Window window = WaitForProgramWindow(&session);
+    ASSERT_NE(window, 0u);
+    const int present = 3000;
+    const int absent = 100;
+    std::string counts;
+    PictureExpectation residenzWhole = {
+        {FIXTURE_TOP[0], FIXTURE_BOTTOM[0]}, {FIXTURE_ZERO[0]}, present, absent, false};
+    ASSERT_TRUE(WaitForPicture(session.display, window, residenzWhole, PICTURE_WAIT_MS, &counts))
+        << counts;
+
+    // The other screen's index file deleted: all of it in its colour 0.
+    ASSERT_EQ(remove((session.folder + "/" + IndexFileOf(1)).c_str()), 0);
+    ASSERT_TRUE(TapKeyOn(session.display, window, XK_space));
+    PictureExpectation taverneZero = {{FIXTURE_ZERO[1]},
+                                      {FIXTURE_TOP[1], FIXTURE_BOTTOM[1], FIXTURE_TOP[0], FIXTURE_BOTTOM[0]},
+                                      present, absent, false};
+    EXPECT_TRUE(WaitForPicture(session.display, window, taverneZero, PICTURE_WAIT_MS, &counts))
+        << "deleted: " << counts;
+
+    // The first screen's index file cut to its first 100 rows.
+    std::vector<unsigned char> firstRows = MakeFixtureIndexFile(0);
+    firstRows.resize(100 * SCREEN_WIDTH);
+    ASSERT_TRUE(WriteBytes(session.folder + "/" + IndexFileOf(0), firstRows));
+    ASSERT_TRUE(TapKeyOn(session.display, window, XK_space));
+    PictureExpectation residenzCut = {
+        {FIXTURE_TOP[0], FIXTURE_ZERO[0]}, {FIXTURE_BOTTOM[0], FIXTURE_ZERO[1]}, present, absent, false};
+    EXPECT_TRUE(WaitForPicture(session.display, window, residenzCut, PICTURE_WAIT_MS, &counts))
+        << "truncated: " << counts;
+
+    // A folder where the other screen's colour map was: every colour black.
+    ASSERT_TRUE(WriteBytes(session.folder + "/" + IndexFileOf(1), MakeFixtureIndexFile(1)));
+    ASSERT_TRUE(ReplaceWithFolder(session.folder + "/" + ColourMapFileOf(1)));
+    ASSERT_TRUE(TapKeyOn(session.display, window, XK_space));
+    PictureExpectation taverneBlack = {{},
+                                       {FIXTURE_ZERO[0], FIXTURE_TOP[0], FIXTURE_ZERO[1], FIXTURE_TOP[1],
+                                        FIXTURE_BOTTOM[1]},
+                                       present, absent, true};
+    EXPECT_TRUE(WaitForPicture(session.display, window, taverneBlack, PICTURE_WAIT_MS, &counts))
+        << "folder: " << counts;
+
+    EXPECT_EQ(EndWithEscape(&session, window), 0);
+}
+
 }  // namespace
