@@ -4,13 +4,15 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
-#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/win32.h"
 #include "screen/screen_buffer.h"
@@ -254,13 +256,20 @@ bool CaptureReferenceBox(const std::string& displayName, const char* text, Captu
     if (!display) {
         return false;
     }
-    setenv("DISPLAY", displayName.c_str(), 1);
-    std::atomic<bool> answered(false);
-    std::thread box([&] {
+    // A child of its own shows the box: the toolkit keeps a little state for
+    // good once it has shown one, which is not this test's to free.
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", displayName.c_str(), 1);
         MessageBoxA(nullptr, text, caption, MB_OK);
-        answered = true;
-    });
+        _exit(0);
+    }
+    if (child < 0) {
+        XCloseDisplay(display);
+        return false;
+    }
     bool captured = CaptureSettledWindow(display, caption, image, 20000);
+    bool answered = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!answered && std::chrono::steady_clock::now() < deadline) {
         Window shown = FindWindowByTitle(display, caption, 0);
@@ -268,15 +277,14 @@ bool CaptureReferenceBox(const std::string& displayName, const char* text, Captu
             TapKeyOn(display, shown, XK_Return);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answered = waitpid(child, nullptr, WNOHANG) == child;
     }
     XCloseDisplay(display);
     if (!answered) {
-        // The box never went: leave its thread rather than wait for ever.
-        box.detach();
-        return false;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
-    box.join();
-    return captured;
+    return captured && answered;
 }
 
 std::vector<unsigned char> MakeBitmapFile(int width, int height, int infoSize, long pixelBytes)
