@@ -59,18 +59,19 @@ void ExpandIndexedPixels(const unsigned char* __restrict indices,
     }
 }
 
-// Reads up to size bytes of a data file in one call into a buffer that is
-// already zero-filled: a file that cannot be opened, or a short one, leaves
-// the rest as zero bytes; bytes past size are never read.
+// Reads up to size bytes of a data file in one call; whatever a file that
+// cannot be opened, or a short one, does not supply is zero bytes. Only that
+// rest is cleared, so a whole file costs no extra pass. Bytes past size are
+// never read.
 static void ReadDataFile(const char* name, unsigned char* buffer, size_t size)
 {
+    size_t got = 0;
     FILE* file = OpenDataFile(name, "rb");
-    if (!file) {
-        return;
+    if (file) {
+        got = fread(buffer, 1, size, file);
+        fclose(file);
     }
-    size_t got = fread(buffer, 1, size, file);
-    (void)got;
-    fclose(file);
+    memset(buffer + got, 0, size - got);
 }
 
 // Decodes entry screenIndex into the first 921,600 bytes of the ScreenBuffer
@@ -78,8 +79,8 @@ static void ReadDataFile(const char* name, unsigned char* buffer, size_t size)
 void DecodeNextScreen()
 {
     std::lock_guard<std::mutex> hold(pixelStoreLock);
-    unsigned char* indices = static_cast<unsigned char*>(calloc(SCREEN_PIXELS, 1));
-    unsigned char* colourMap = static_cast<unsigned char*>(calloc(COLOUR_MAP_BYTES, 1));
+    unsigned char* indices = static_cast<unsigned char*>(malloc(SCREEN_PIXELS));
+    unsigned char* colourMap = static_cast<unsigned char*>(malloc(COLOUR_MAP_BYTES));
     if (indices && colourMap) {
         const ScreenImageFiles& entry = ScreenImageList[screenIndex];
         ReadDataFile(entry.indexFile, indices, SCREEN_PIXELS);
