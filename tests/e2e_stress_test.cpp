@@ -117,22 +117,6 @@ TEST_F(StressTest, TwoHundredFullscreenSwitchesOnA16BitScreen)
     EXPECT_EQ(EndWithEscape(&session, window), 0);
 }
 
-// Waits for the picture to stand still: two captures apart that are equal.
-bool Still(Display* display, Window window)
-{
-    CapturedImage first;
-    CapturedImage second;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (CaptureShown(display, window, &first)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (CaptureShown(display, window, &second) && !CapturesDiffer(first, second)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Where the loader is when the close request comes.
 enum class CloseMoment { AfterKey, WaitingForUpload, Pausing };
 
@@ -155,7 +139,7 @@ void CloseTwentyTimes(ProgramSession* session, CloseMoment moment)
             // No frames while minimised: the key's image is decoded and
             // posted (within one pause) and then waits.
             ASSERT_TRUE(MarkMinimised(session->display, window, true));
-            ASSERT_TRUE(Still(session->display, window));
+            ASSERT_TRUE(WaitUntilStill(session->display, window, 15000));
             delay += std::chrono::milliseconds(1100);
         }
         if (moment != CloseMoment::Pausing) {

@@ -17,23 +17,6 @@ static const int EXIT_WAIT_MS = 20000;
 static const int RESIDENZ = 0;
 static const int TAVERNE = 1;
 
-// Waits for the picture to move: two captures that differ.
-static bool Drawing(Display* display, Window window)
-{
-    CapturedImage first;
-    CapturedImage second;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (CaptureShown(display, window, &first)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (CaptureShown(display, window, &second) && CapturesDiffer(first, second)) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 struct ProgramTest : ::testing::Test {
     XvfbServer server = {};
     std::string folder;
@@ -77,7 +60,7 @@ struct ProgramTest : ::testing::Test {
     {
         // No pause after it: a key pressed the moment a new window draws
         // must reach it (the toolkit takes a while to report the focus).
-        EXPECT_TRUE(Drawing(display, window));
+        EXPECT_TRUE(WaitUntilDrawing(display, window, SCREEN_WAIT_MS));
     }
 
     // Holds Escape on the window until the program has ended; its exit status.
@@ -118,22 +101,6 @@ struct ProgramTest : ::testing::Test {
         RemoveFolder(folder);
     }
 };
-
-// Waits for the picture to stand still: two captures apart that are equal.
-static bool Still(Display* display, Window window)
-{
-    CapturedImage first;
-    CapturedImage second;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (CaptureShown(display, window, &first)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (CaptureShown(display, window, &second) && !CapturesDiffer(first, second)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 static bool WindowIs(Display* display, Window window, int width, int height)
 {
@@ -205,7 +172,7 @@ TEST_F(ProgramTest, F1SwitchesToFullscreenAndBackShowingTheCurrentImage)
     ASSERT_NE(windowed, 0u);
     EXPECT_TRUE(WindowIs(display, windowed, 800, 600));
     EXPECT_TRUE(CursorHiddenSettles(display, false));
-    EXPECT_TRUE(Drawing(display, windowed));
+    EXPECT_TRUE(WaitUntilDrawing(display, windowed, SCREEN_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(windowed), 0);
 }
@@ -223,7 +190,7 @@ TEST_F(ProgramTest, TwentyF1PressesInARowLeaveItRunningAndDrawing)
     // An even number of switches: windowed again, and still drawing.
     EXPECT_TRUE(WindowIs(display, window, 800, 600));
     EXPECT_TRUE(CursorHiddenSettles(display, false));
-    EXPECT_TRUE(Drawing(display, window));
+    EXPECT_TRUE(WaitUntilDrawing(display, window, SCREEN_WAIT_MS));
     EXPECT_EQ(EndWithEscape(window), 0);
 }
 
@@ -273,12 +240,12 @@ TEST_F(ProgramTest, MinimisingStopsDrawingAndRestoringResumesIt)
     Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForScreen(display, window, RESIDENZ, SCREEN_WAIT_MS));
-    ASSERT_TRUE(Drawing(display, window));
+    ASSERT_TRUE(WaitUntilDrawing(display, window, SCREEN_WAIT_MS));
 
     ASSERT_TRUE(MarkMinimised(display, window, true));
-    EXPECT_TRUE(Still(display, window));
+    EXPECT_TRUE(WaitUntilStill(display, window, SCREEN_WAIT_MS));
     ASSERT_TRUE(MarkMinimised(display, window, false));
-    EXPECT_TRUE(Drawing(display, window));
+    EXPECT_TRUE(WaitUntilDrawing(display, window, SCREEN_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(window), 0);
 }

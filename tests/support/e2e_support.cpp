@@ -348,3 +348,34 @@ bool CapturesDiffer(const CapturedImage& first, const CapturedImage& second)
     return first.width != second.width || first.height != second.height ||
            first.rgb != second.rgb;
 }
+
+// Compares pairs of captures taken apart until they differ (moving) or
+// match (still), as asked, within timeoutMs.
+static bool WaitForMotion(Display* display, Window window, bool moving, int apartMs, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        CapturedImage first;
+        CapturedImage second;
+        if (CaptureShown(display, window, &first)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(apartMs));
+            if (CaptureShown(display, window, &second) &&
+                CapturesDiffer(first, second) == moving) {
+                return true;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return false;
+}
+
+bool WaitUntilDrawing(Display* display, Window window, int timeoutMs)
+{
+    return WaitForMotion(display, window, true, 50, timeoutMs);
+}
+
+bool WaitUntilStill(Display* display, Window window, int timeoutMs)
+{
+    return WaitForMotion(display, window, false, 300, timeoutMs);
+}

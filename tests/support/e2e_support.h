@@ -79,3 +79,9 @@ bool AnswerMessageBox(Display* display, const char* caption, unsigned long keysy
 
 // True when two captures differ in some pixel: the picture is moving.
 bool CapturesDiffer(const CapturedImage& first, const CapturedImage& second);
+
+// Waits, within timeoutMs, for the picture to move (two captures 50 ms
+// apart that differ) or to stand still (two captures 300 ms apart that are
+// equal).
+bool WaitUntilDrawing(Display* display, Window window, int timeoutMs);
+bool WaitUntilStill(Display* display, Window window, int timeoutMs);

@@ -345,26 +345,9 @@ bool LaunchProgram(ProgramSession* session)
     return StartProgram(ORVESSA_BINARY, session->folder, session->server.name, &session->run);
 }
 
-// Waits for the picture to move: two captures that differ.
-static bool Drawing(Display* display, Window window)
-{
-    CapturedImage first;
-    CapturedImage second;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (CaptureShown(display, window, &first)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (CaptureShown(display, window, &second) && CapturesDiffer(first, second)) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 void SettleWindow(ProgramSession* session, Window window)
 {
-    Drawing(session->display, window);
+    WaitUntilDrawing(session->display, window, 20000);
 }
 
 Window WaitForProgramWindow(ProgramSession* session)
