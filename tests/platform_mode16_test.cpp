@@ -11,30 +11,14 @@
 
 #include "platform/win32.h"
 #include "tests/support/test_seams.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/xvfb_environment.h"
 #include "tools/x11_driver.h"
 
 static XvfbServer xvfb;
 static Display* xDisplay;
 
-// One Xvfb for the whole program: SDL stays on the display it first opened.
-struct XvfbEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb("800x600x16", &xvfb));
-        xDisplay = OpenDriverDisplay(xvfb.name.c_str());
-        ASSERT_NE(xDisplay, nullptr);
-    }
-    void TearDown() override
-    {
-        if (xDisplay) {
-            XCloseDisplay(xDisplay);
-        }
-        StopXvfb(&xvfb);
-    }
-};
-static ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+// One Xvfb for the whole test program: SDL stays on the display it first opened.
+static const bool environment = AddXvfbEnvironment("800x600x16", &xvfb, &xDisplay);
 
 static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
