@@ -86,11 +86,15 @@ std::string ResolveDataPath(const char* name)
     return resolved;
 }
 
-// Opens the resolved name; a folder counts as a file that cannot be opened,
-// since reading one fails only later and quietly.
+// Opens the name as spelled, and only when that fails the resolved one, so
+// the usual case costs no look-up; a folder counts as a file that cannot be
+// opened, since reading one fails only later and quietly.
 FILE* OpenDataFile(const char* name, const char* mode)
 {
-    FILE* file = fopen(ResolveDataPath(name).c_str(), mode);
+    FILE* file = fopen(name, mode);
+    if (!file) {
+        file = fopen(ResolveDataPath(name).c_str(), mode);
+    }
     if (!file) {
         return nullptr;
     }

@@ -3,7 +3,6 @@
 #include "render/draw.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include "render/display_settings.h"
 #include "render/scene.h"
@@ -85,11 +84,7 @@ static void DrawScreenQuad(uint32_t width, uint32_t height)
 static void DrawCube(uint32_t width, uint32_t height)
 {
     glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, GLdouble(width) / GLdouble(height), GLdouble(0.1f), 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    LoadPerspectiveProjection(GLdouble(width) / GLdouble(height));
     glTranslatef(0.0f, 0.0f, -3.0f);
     glRotatef(RotationState.rotX, 1.0f, 0.0f, 0.0f);
     glRotatef(RotationState.rotY, 0.0f, 1.0f, 0.0f);

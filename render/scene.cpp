@@ -25,9 +25,15 @@ void ResizeScene(int width, int height)
         height = 1;
     }
     glViewport(0, 0, width, height);
+    LoadPerspectiveProjection(GLdouble(width) / GLdouble(height));
+}
+
+// The near plane is the single-precision 0.1, widened.
+void LoadPerspectiveProjection(double aspect)
+{
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, GLdouble(width) / GLdouble(height), GLdouble(0.1f), 100.0);
+    gluPerspective(45.0, aspect, GLdouble(0.1f), 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

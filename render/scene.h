@@ -9,6 +9,8 @@ extern unsigned int cubeTexture;
 extern unsigned int screenTexture;
 
 void ResizeScene(int width, int height);
+// The 45 degree perspective projection for the aspect, the modelview reset.
+void LoadPerspectiveProjection(double aspect);
 bool InitScene();
 bool LoadSceneTextures();
 RgbImage* LoadBitmapImage(const char* path);

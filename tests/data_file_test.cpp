@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/data_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ class DataFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvessa-datafile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(EnterTemporaryFolder("datafile", &folder));
         // Names differing only in case must be two entries here.
         WriteText("probe", "");
         struct stat info;
@@ -52,11 +49,9 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_EQ(chdir(previous), 0);
-        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(LeaveTemporaryFolder(&folder));
     }
-    std::string folder;
-    char previous[4096];
+    TemporaryFolder folder;
     bool caseSensitive = true;
 };
 
@@ -131,10 +126,10 @@ TEST_F(DataFile, AbsoluteNamesAreTriedExactly)
 {
     ASSERT_EQ(mkdir("data", 0755), 0);
     WriteText("data/vrq.bmp", "absolute");
-    std::string absolute = folder + "/data/vrq.bmp";
+    std::string absolute = folder.path + "/data/vrq.bmp";
     EXPECT_EQ(ReadThrough(absolute.c_str()), "absolute");
     if (caseSensitive) {
-        std::string otherCase = folder + "/DATA/vrq.bmp";
+        std::string otherCase = folder.path + "/DATA/vrq.bmp";
         EXPECT_EQ(ResolveDataPath(otherCase.c_str()), otherCase);
         EXPECT_EQ(OpenDataFile(otherCase.c_str(), "rb"), nullptr);
     }

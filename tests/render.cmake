@@ -10,7 +10,7 @@ target_link_libraries(orvessa_test_gl_context PUBLIC SDL2::SDL2 OpenGL::GL)
 
 orvessa_add_test(render_test gl
   SOURCES render_test.cpp
-  LIBS orvessa_render orvessa_test_seams orvessa_test_gl_context orvessa_test_xvfb
+  LIBS orvessa_render orvessa_test_seams orvessa_test_gl_context orvessa_test_xvfb orvessa_test_folder
        ${CMAKE_DL_LIBS})
 
 # The cube upload of a bitmap whose rows are no multiple of 4 bytes, under a

@@ -23,6 +23,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/support/test_seams.h"
 #include "tests/support/xvfb.h"
+#include "tests/support/temp_folder.h"
 
 // When set, the next glOrtho call (the screen pass's projection, between the
 // frame's region upload and its acknowledgement) first posts a full-screen
@@ -217,11 +218,7 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvessa-render-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(EnterTemporaryFolder("render", &folder));
 
         ScreenBuffer = static_cast<unsigned char*>(malloc(SCREEN_BUFFER_BYTES));
         memset(ScreenBuffer, 255, SCREEN_BUFFER_BYTES);
@@ -236,9 +233,7 @@ protected:
         DestroyTestGlContext();
         free(ScreenBuffer);
         ScreenBuffer = nullptr;
-        EXPECT_EQ(chdir(startFolder), 0);
-        std::string command = "rm -rf '" + folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        EXPECT_TRUE(LeaveTemporaryFolder(&folder));
     }
 
     void PutCubeBitmap(const Bytes& bitmap, const char* folderName = "Data")
@@ -263,8 +258,7 @@ protected:
     }
 
     static XvfbServer xvfb;
-    std::string folder;
-    char startFolder[4096];
+    TemporaryFolder folder;
 };
 
 XvfbServer RenderTest::xvfb;

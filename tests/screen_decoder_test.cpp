@@ -16,6 +16,7 @@
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -60,11 +61,7 @@ class ScreenDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvessa-decoder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(EnterTemporaryFolder("decoder", &folder));
         ASSERT_EQ(mkdir("data", 0755), 0);
         store.assign(SCREEN_BUFFER_BYTES, 255);
         ScreenBuffer = store.data();
@@ -74,8 +71,7 @@ protected:
     {
         ScreenBuffer = nullptr;
         screenIndex = 0;
-        ASSERT_EQ(chdir(previous), 0);
-        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(LeaveTemporaryFolder(&folder));
     }
     // The decoded image; the bytes after it must still be the start-up white.
     Bytes DecodedImage() const { return Bytes(store.begin(), store.begin() + SCREEN_IMAGE_BYTES); }
@@ -89,8 +85,7 @@ protected:
         return true;
     }
 
-    std::string folder;
-    char previous[4096];
+    TemporaryFolder folder;
     Bytes store;
 };
 

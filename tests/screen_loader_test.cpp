@@ -6,17 +6,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "screen/decoder.h"
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -95,11 +94,7 @@ class LoaderHandshake : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvessa-loader-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(EnterTemporaryFolder("loader", &folder));
         ASSERT_TRUE(WriteSampleDataFolder("data"));
         for (int entry = 0; entry < 2; ++entry) {
             Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
@@ -121,8 +116,7 @@ protected:
         StopLoader();
         StopRenderer();
         ScreenBuffer = nullptr;
-        ASSERT_EQ(chdir(previous), 0);
-        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(LeaveTemporaryFolder(&folder));
     }
 
     void StartRenderer() { renderThread = std::thread(RenderLoop); }
@@ -200,8 +194,7 @@ protected:
         return images;
     }
 
-    std::string folder;
-    char previous[4096];
+    TemporaryFolder folder;
     Bytes store;
     std::thread renderThread;
 };
