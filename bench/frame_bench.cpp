@@ -15,7 +15,7 @@
 #include "render/draw.h"
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/xvfb.h"
+#include "harness/xvfb.h"
 #include "window/render_window.h"
 
 static struct {

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/xvfb.h"
+#include "harness/xvfb.h"
 #include "tools/sample_data.h"
-#include "tools/x11_driver.h"
+#include "harness/x11_driver.h"
 
 typedef std::chrono::steady_clock Clock;
 

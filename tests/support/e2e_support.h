@@ -6,8 +6,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "tests/support/xvfb.h"
-#include "tools/x11_driver.h"
+#include "harness/xvfb.h"
+#include "harness/x11_driver.h"
 
 // The title every render window carries.
 constexpr const char* PROGRAM_TITLE = "Orvessa 3D powered by Drunvik (Almeth)";

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/support/e2e_support.h"
-#include "tests/support/xvfb.h"
-#include "tools/x11_driver.h"
+#include "harness/xvfb.h"
+#include "harness/x11_driver.h"
 
 // An RGB colour a capture is searched for.
 struct Colour {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/xvfb_environment.h"
-#include "tools/x11_driver.h"
+#include "harness/x11_driver.h"
 
 struct XvfbEnvironment : ::testing::Environment {
     const char* screen;

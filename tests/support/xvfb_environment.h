@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include "tests/support/xvfb.h"
+#include "harness/xvfb.h"
 
 // Registers a test environment that starts an Xvfb of the screen
 // ("WIDTHxHEIGHTxDEPTH") as DISPLAY before the first test, opens *display

@@ -15,7 +15,7 @@
 #include "platform/win32.h"
 #include "tests/support/test_seams.h"
 #include "tests/support/xvfb_environment.h"
-#include "tools/x11_driver.h"
+#include "harness/x11_driver.h"
 
 static XvfbServer xvfb;
 static Display* xDisplay;

@@ -1,5 +1,5 @@
 // A private Xvfb per test fixture or test binary.
-#include "tests/support/xvfb.h"
+#include "harness/xvfb.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
 // A small PNG writer: 8-bit RGB, one IDAT compressed with zlib, no filtering.
-#include "tools/png_writer.h"
+#include "harness/png_writer.h"
 
 #include <zlib.h>
 

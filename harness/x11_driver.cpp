@@ -1,6 +1,6 @@
 // Drives windows through the X server as a person (and, where there is no
 // window manager, as the window manager) would: Xlib, XTest and XFixes.
-#include "tools/x11_driver.h"
+#include "harness/x11_driver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "tools/png_writer.h"
+#include "harness/png_writer.h"
 #include "tools/sample_data.h"
-#include "tools/x11_driver.h"
+#include "harness/x11_driver.h"
 
 static const char* const defaultTitle = "Orvessa 3D powered by Drunvik (Almeth)";
 

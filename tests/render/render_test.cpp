@@ -22,7 +22,7 @@
 #include "screen/screen_buffer.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_seams.h"
-#include "tests/support/xvfb.h"
+#include "harness/xvfb.h"
 #include "tests/support/temp_folder.h"
 
 // When set, the next glOrtho call (the screen pass's projection, between the

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_writer.h"
+#include "harness/png_writer.h"
 
 static unsigned long ReadBigEndian(const unsigned char* at)
 {

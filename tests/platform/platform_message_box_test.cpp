@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/win32.h"
-#include "tests/support/xvfb.h"
-#include "tools/x11_driver.h"
+#include "harness/xvfb.h"
+#include "harness/x11_driver.h"
 
 struct BoxCase {
     UINT type;
