@@ -12,12 +12,10 @@
 #include "window/render_window.h"
 #include "window/window_proc.h"
 
-static const char* const windowTitle = "Orvessa 3D powered by Drunvik (Almeth)";
-
 // Opens the render window at the configured size in the current mode.
 static bool OpenConfiguredWindow()
 {
-    return OpenRenderWindow(windowTitle, int(DisplaySettings.width), int(DisplaySettings.height),
+    return OpenRenderWindow(WINDOW_TITLE, int(DisplaySettings.width), int(DisplaySettings.height),
                             DisplaySettings.bits, DisplaySettings.fullscreen);
 }
 

@@ -15,7 +15,7 @@
 unsigned int cubeTexture = 0;
 unsigned int screenTexture = 0;
 
-static const char* const CUBE_BITMAP_PATH = "Data/vrq.bmp";
+const char CUBE_BITMAP_PATH[] = "Data/vrq.bmp";
 
 // Sets the viewport to the client size and a 45 degree perspective for it.
 // Without a current context the GL calls have nothing to act on.

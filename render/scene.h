@@ -4,6 +4,9 @@
 
 #include "platform/dib_loader.h"
 
+// The cube bitmap, relative to the current directory.
+extern const char CUBE_BITMAP_PATH[];
+
 // Texture names of the current context (0 when none was created).
 extern unsigned int cubeTexture;
 extern unsigned int screenTexture;
