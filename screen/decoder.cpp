@@ -31,8 +31,7 @@ void ExpandIndexedPixels(const unsigned char* __restrict indices,
     for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
         memcpy(rgb + 3 * n, colourMap + 3 * size_t(indices[n]), 3);
     }
-    return;
-#endif
+#else
     uint64_t colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i] = uint64_t(colourMap[3 * i]) | uint64_t(colourMap[3 * i + 1]) << 8 |
@@ -57,6 +56,7 @@ void ExpandIndexedPixels(const unsigned char* __restrict indices,
         memcpy(out + 8, &word1, 8);
         memcpy(out + 16, &word2, 8);
     }
+#endif
 }
 
 // Reads up to size bytes of a data file in one call; whatever a file that
