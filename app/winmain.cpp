@@ -28,6 +28,12 @@ static bool SwitchFullscreen()
     return OpenConfiguredWindow();
 }
 
+// Whether the key is down or was pressed since the loop last acted on it.
+static bool KeyWasPressed(WPARAM key)
+{
+    return KeyTable[key] || KeyPressLatch[key];
+}
+
 // Runs the program; the exit status is 0 after a close or Escape and 1 when
 // the window could not be opened or reopened.
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -62,14 +68,15 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         if (windowActive && !DrawScene()) {
             done = true;
             exitStatus = 1;
-        } else if (KeyTable[VK_ESCAPE]) {
+        } else if (KeyWasPressed(VK_ESCAPE)) {
             done = true;
         } else {
             SwapBuffers(renderWindow.deviceContext);
         }
         // F1 switches once per empty-queue pass, also on the pass that ends the loop.
-        if (KeyTable[VK_F1]) {
+        if (KeyWasPressed(VK_F1)) {
             KeyTable[VK_F1] = false;
+            KeyPressLatch[VK_F1] = false;
             if (!SwitchFullscreen()) {
                 reopened = false;
                 exitStatus = 1;
