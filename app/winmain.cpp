@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/seams.h"
 #include "render/display_settings.h"
 #include "render/draw.h"
 #include "screen/loader.h"
@@ -28,6 +29,21 @@ static bool SwitchFullscreen()
     return OpenConfiguredWindow();
 }
 
+// Allocates the pixel store, white until the first screen image is
+// decoded; false when the memory cannot be had.
+static bool AllocateScreenBuffer()
+{
+    if (InjectedFailure("WinMain.malloc")) {
+        return false;
+    }
+    ScreenBuffer = static_cast<unsigned char*>(malloc(SCREEN_BUFFER_BYTES));
+    if (!ScreenBuffer) {
+        return false;
+    }
+    memset(ScreenBuffer, 255, SCREEN_BUFFER_BYTES);
+    return true;
+}
+
 // Whether the key is down or was pressed since the loop last acted on it.
 static bool KeyWasPressed(WPARAM key)
 {
@@ -38,9 +54,12 @@ static bool KeyWasPressed(WPARAM key)
 // the window could not be opened or reopened.
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    // White until the first screen image is decoded.
-    ScreenBuffer = static_cast<unsigned char*>(malloc(SCREEN_BUFFER_BYTES));
-    memset(ScreenBuffer, 255, SCREEN_BUFFER_BYTES);
+    // Without the pixel store there is nothing to show: say so, as the
+    // program's other allocations do, rather than crash writing to it.
+    if (!AllocateScreenBuffer()) {
+        MessageBoxA(nullptr, "Out of memory.", "ERROR", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
 
     if (!OpenConfiguredWindow()) {
         free(ScreenBuffer);

@@ -174,3 +174,15 @@ TEST_F(MainLoopTest, F1HeldWithoutRepeatsSwitchesOnceNotOncePerPass)
     EXPECT_EQ(QuestionsAsked(), 1);
     EXPECT_EQ(run.exitStatus, 0);
 }
+
+TEST_F(MainLoopTest, NoMemoryForThePixelStoreIsToldAndEndsWithOneBeforeAnyWindow)
+{
+    FailNextCall("WinMain.malloc");
+    int status = WinMain(nullptr, nullptr, nullptr, 0);
+    ClearInjectedFailures();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].text, "Out of memory.");
+    EXPECT_EQ(RecordedMessageBoxes()[0].caption, "ERROR");
+    EXPECT_EQ(FindWindowByTitle(xDisplay, WINDOW_TITLE, 500), Window(0));
+}
