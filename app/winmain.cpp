@@ -2,6 +2,7 @@
 // queue is empty, the fullscreen switch on F1, and the teardown.
 #include "app/winmain.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,6 +110,13 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         CloseRenderWindow();
     }
     StopLoader();
+    // A loader stuck in a system call may still write the pixel store, and
+    // its thread can never be waited for: with the window gone and the
+    // display mode restored, end the process here instead of freeing under it.
+    if (LoaderStillRunning()) {
+        fflush(nullptr);
+        std::_Exit(exitStatus);
+    }
     free(ScreenBuffer);
     ScreenBuffer = nullptr;
     return exitStatus;

@@ -14,13 +14,25 @@ std::mutex handshakeLock;
 bool advanceRequested = false;
 bool quitRequested = false;
 
-// The region record and the loader's condition are guarded by handshakeLock;
-// the thread handle is touched by the main thread only.
+// The region record, the running flag and the loader's condition are
+// guarded by handshakeLock; the thread handle is touched by the main thread only.
 static struct {
     ScreenRegion region;
     std::condition_variable wake;
     std::thread thread;
+    bool running;
+    bool givenUp;  // StopLoader waited its bound once; it does not wait again
 } loader;
+
+// Runs the loader and says, under the lock, when it has ended, so that
+// StopLoader can wait for the end with a deadline.
+static void RunLoaderThread()
+{
+    LoaderThreadMain();
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    loader.running = false;
+    loader.wake.notify_all();
+}
 
 void StartLoader()
 {
@@ -29,24 +41,43 @@ void StartLoader()
     }
     // A thread that cannot be created goes unnoticed: StopLoader then finds
     // no thread. The library reports it by exception, which stops here.
+    {
+        std::lock_guard<std::mutex> hold(handshakeLock);
+        loader.running = true;
+    }
     try {
-        loader.thread = std::thread(LoaderThreadMain);
+        loader.thread = std::thread(RunLoaderThread);
     } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> hold(handshakeLock);
+        loader.running = false;
     }
 }
 
 // Wakes the loader before waiting for it, so a close never sits out an
-// upload wait or a pause.
+// upload wait or a pause. A loader that does not end within the bound is
+// stuck in the system (a file that never answers) and is left alone rather
+// than holding the program for ever; LoaderStillRunning() then says so.
 void StopLoader()
 {
-    {
-        std::lock_guard<std::mutex> hold(handshakeLock);
-        quitRequested = true;
-    }
+    std::unique_lock<std::mutex> hold(handshakeLock);
+    quitRequested = true;
     loader.wake.notify_all();
-    if (loader.thread.joinable()) {
-        loader.thread.join();
+    if (!loader.thread.joinable() || loader.givenUp) {
+        return;
     }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOADER_STOP_WAIT_MS);
+    if (!loader.wake.wait_until(hold, deadline, [] { return !loader.running; })) {
+        loader.givenUp = true;
+        return;
+    }
+    hold.unlock();
+    loader.thread.join();
+}
+
+bool LoaderStillRunning()
+{
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    return loader.running;
 }
 
 // Raised on every key-down. It does not wake the loader: a request is
@@ -117,8 +148,15 @@ void LoaderThreadMain()
 
 void ResetLoaderForTest()
 {
-    std::lock_guard<std::mutex> hold(handshakeLock);
+    std::unique_lock<std::mutex> hold(handshakeLock);
+    // A loader that StopLoader gave up on and that has ended since.
+    if (loader.thread.joinable() && !loader.running) {
+        hold.unlock();
+        loader.thread.join();
+        hold.lock();
+    }
     advanceRequested = false;
     quitRequested = false;
+    loader.givenUp = false;
     loader.region = ScreenRegion{};
 }

@@ -16,13 +16,19 @@ struct ScreenRegion {
 };
 
 constexpr int LOADER_PAUSE_MS = 1000;
+// How long StopLoader waits for the loader to end. A woken loader ends
+// within one decode, a few milliseconds; one that takes longer is stuck.
+constexpr int LOADER_STOP_WAIT_MS = 2000;
 
 // Creates the loader thread running LoaderThreadMain; does nothing while a
 // loader thread is already running.
 void StartLoader();
-// Sets quitRequested, wakes the loader, waits for it to end. A second call
-// does nothing.
+// Sets quitRequested, wakes the loader, waits for it to end, at most
+// LOADER_STOP_WAIT_MS. A second call does nothing more.
 void StopLoader();
+// True when a loader thread was started and has not ended: after StopLoader,
+// one stuck in a system call that the program cannot interrupt.
+bool LoaderStillRunning();
 void RequestAdvance();
 
 // Loader side: publishes the region; with waitForUpload, blocks until the
