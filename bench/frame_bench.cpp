@@ -16,6 +16,7 @@
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"
 #include "harness/xvfb.h"
+#include "tools/sample_data.h"
 #include "window/render_window.h"
 
 static struct {
@@ -34,11 +35,8 @@ static bool OpenBenchWindow()
         return false;
     }
     char folder[] = "/tmp/orvessa-frame-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
-        return false;
-    }
-    std::string copy = std::string("cp -r '") + ORVESSA_SAMPLE_DIR + "/data' '" + folder + "/data'";
-    if (system(copy.c_str()) != 0 || chdir(folder) != 0) {
+    if (!mkdtemp(folder) || !WriteSampleDataFolder((std::string(folder) + "/data").c_str()) ||
+        chdir(folder) != 0) {
         return false;
     }
     frame.store.assign(SCREEN_BUFFER_BYTES, 255);

@@ -6,25 +6,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "app/winmain.h"
+#include "harness/capture.h"
+#include "harness/colours.h"
+#include "harness/process.h"
+#include "harness/x11_keys.h"
+#include "harness/x11_windows.h"
 #include "harness/xvfb.h"
 #include "tools/sample_data.h"
-#include "harness/x11_driver.h"
 
 typedef std::chrono::steady_clock Clock;
 
-static const char* ORVESSA_TITLE = "Orvessa 3D powered by Drunvik (Almeth)";
 static const char* BARE_TITLE = "Orvessa bare window";
 static const unsigned char BARE_COLOUR[3] = {255, 0, 255};
+// The 24-bit screen shows colours exactly; a small distance allows for filtering.
+static const int colourTolerance = 12;
 
 static double MillisecondsSince(Clock::time_point start)
 {
@@ -32,29 +36,18 @@ static double MillisecondsSince(Clock::time_point start)
 }
 
 // Pixels of the capture within a small distance of colour.
-static int CountColour(const CapturedImage& image, const unsigned char* colour)
+static int CountNear(const CapturedImage& image, const unsigned char* colour)
 {
-    int count = 0;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        if (abs(image.rgb[i] - colour[0]) <= 12 && abs(image.rgb[i + 1] - colour[1]) <= 12 &&
-            abs(image.rgb[i + 2] - colour[2]) <= 12) {
-            ++count;
-        }
-    }
-    return count;
+    return CountColour(image, colour, colourTolerance);
 }
 
-static pid_t StartProgram(const char* program, const char* folder)
+// Starts the program in the data folder on the bench's display; its output
+// stays the bench's own.
+static ProgramRun StartMeasured(const char* program, const char* folder, const XvfbServer& server)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder) != 0) {
-            _exit(126);
-        }
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    ProgramRun run = {0, -1, ""};
+    StartProgram({program}, folder, {"DISPLAY=" + server.name}, "", &run);
+    return run;
 }
 
 // Polls captures of the titled window until colour covers at least minimum
@@ -74,10 +67,10 @@ static double WaitForColour(Display* display, const char* title, const unsigned 
         CapturedImage image;
         if (*found != 0 && CaptureWindow(display, *found, &image)) {
             double now = MillisecondsSince(start);
-            if (CountColour(image, colour) >= minimum) {
+            if (CountNear(image, colour) >= minimum) {
                 return now;
             }
-            if (oldColour && CountColour(image, oldColour) >= minimum) {
+            if (oldColour && CountNear(image, oldColour) >= minimum) {
                 *lastOldMs = now;
             }
         }
@@ -117,19 +110,16 @@ static long AnonymousKiB(pid_t pid)
     return ProcField(pid, "smaps_rollup", "Anonymous");
 }
 
-// Sends the close request and waits for the process; ms to its exit, or -1.
-static double CloseAndWait(Display* display, Window window, pid_t pid, int* status)
+// Sends the close request and waits for the process; ms to its exit, or -1
+// (and the process killed) when it has not ended within 20 s.
+static double CloseAndWait(Display* display, Window window, ProgramRun* run)
 {
     Clock::time_point start = Clock::now();
     SendCloseRequest(display, window);
-    while (MillisecondsSince(start) < 20000) {
-        if (waitpid(pid, status, WNOHANG) == pid) {
-            return MillisecondsSince(start);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (WaitForProgramExit(run, 20000)) {
+        return MillisecondsSince(start);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, status, 0);
+    KillProgram(run);
     return -1;
 }
 
@@ -166,21 +156,20 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs && !failed; ++run) {
         Window window = 0;
         Clock::time_point start = Clock::now();
-        pid_t pid = StartProgram(ORVESSA_BINARY, folder);
-        double first = WaitForColour(display, ORVESSA_TITLE, SAMPLE_SIGNATURE[0], signaturePixels,
+        ProgramRun program = StartMeasured(ORVESSA_BINARY, folder, server);
+        double first = WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[0], signaturePixels,
                                      start, 30000, &window);
         Clock::time_point pressed = Clock::now();
         TapKey(display, XK_space);
         double lastOld = 0;
         double key = first < 0 ? -1
-                               : WaitForColour(display, ORVESSA_TITLE, SAMPLE_SIGNATURE[1],
+                               : WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[1],
                                                signaturePixels, pressed, 30000, &window,
                                                SAMPLE_SIGNATURE[0], &lastOld);
-        long peak = PeakResidentKiB(pid);
-        long anonymous = AnonymousKiB(pid);
-        int status = -1;
-        double closed = CloseAndWait(display, window, pid, &status);
-        if (first < 0 || key < 0 || closed < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        long peak = PeakResidentKiB(program.pid);
+        long anonymous = AnonymousKiB(program.pid);
+        double closed = CloseAndWait(display, window, &program);
+        if (first < 0 || key < 0 || closed < 0 || program.exitStatus != 0) {
             fprintf(stderr, "latency: run %d of orvessa failed (first %.0f, key %.0f, close %.0f)\n",
                     run, first, key, closed);
             failed = true;
@@ -195,11 +184,11 @@ int main(int argc, char** argv)
 
         Window bare = 0;
         start = Clock::now();
-        pid = StartProgram(BARE_WINDOW_BINARY, folder);
+        ProgramRun bareProgram = StartMeasured(BARE_WINDOW_BINARY, folder, server);
         double bareFirst = WaitForColour(display, BARE_TITLE, BARE_COLOUR, 100000, start, 30000, &bare);
-        long barePeak = PeakResidentKiB(pid);
-        long bareAnonymous = AnonymousKiB(pid);
-        double bareClosed = CloseAndWait(display, bare, pid, &status);
+        long barePeak = PeakResidentKiB(bareProgram.pid);
+        long bareAnonymous = AnonymousKiB(bareProgram.pid);
+        double bareClosed = CloseAndWait(display, bare, &bareProgram);
         if (bareFirst < 0 || bareClosed < 0) {
             fprintf(stderr, "latency: run %d of the bare window failed\n", run);
             failed = true;

@@ -10,24 +10,21 @@
 #include <string>
 #include <thread>
 
+#include "app/winmain.h"
+#include "harness/capture.h"
+#include "harness/colours.h"
 #include "harness/png_writer.h"
+#include "harness/x11_keys.h"
+#include "harness/x11_windows.h"
 #include "tools/sample_data.h"
-#include "harness/x11_driver.h"
 
-static const char* const defaultTitle = "Orvessa 3D powered by Drunvik (Almeth)";
+// Near enough to the signature colour for a 5-6-5 screen's rounding.
+static const int signatureTolerance = 24;
 
-// Pixels of the sample screen's signature colour (5-6-5 screens round it).
+// Pixels of the sample screen's signature colour.
 static int CountSignature(const CapturedImage& image, int screen)
 {
-    const unsigned char* colour = SAMPLE_SIGNATURE[screen];
-    int count = 0;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        if (abs(image.rgb[i] - colour[0]) <= 24 && abs(image.rgb[i + 1] - colour[1]) <= 24 &&
-            abs(image.rgb[i + 2] - colour[2]) <= 24) {
-            count += 1;
-        }
-    }
-    return count;
+    return CountColour(image, SAMPLE_SIGNATURE[screen], signatureTolerance);
 }
 
 // Watches the window until the screen image shows, then keeps the capture
@@ -64,14 +61,7 @@ static bool CaptureScreen(Display* display, Window window, int screen, CapturedI
     }
 }
 
-// There is no window manager to give the window the keyboard: take it, then tap.
-static void TapKeyOnWindow(Display* display, Window window, unsigned long keysym)
-{
-    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-    XSync(display, False);
-    TapKey(display, keysym);
-}
-
+// Writes the capture as a PNG and prints its path for the caller to show.
 static bool SaveCapture(const CapturedImage& image, const std::string& path)
 {
     if (!WritePng(path, image.rgb.data(), image.width, image.height)) {
@@ -82,6 +72,7 @@ static bool SaveCapture(const CapturedImage& image, const std::string& path)
     return true;
 }
 
+// Finds the window, saves both screens, then ends the program.
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -89,7 +80,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string folder = argv[1];
-    const char* title = argc > 2 ? argv[2] : defaultTitle;
+    const char* title = argc > 2 ? argv[2] : WINDOW_TITLE;
     const char* displayName = getenv("DISPLAY");
     Display* display = displayName ? OpenDriverDisplay(displayName) : nullptr;
     if (!display) {
@@ -107,7 +98,7 @@ int main(int argc, char** argv)
     bool saved = CaptureScreen(display, window, 0, &first) &&
                  SaveCapture(first, folder + "/orvessa-residenz.png");
     if (saved) {
-        TapKeyOnWindow(display, window, XK_space);
+        TapKeyOn(display, window, XK_space);
         saved = CaptureScreen(display, window, 1, &second) &&
                 SaveCapture(second, folder + "/orvessa-taverne.png");
     }
@@ -115,7 +106,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "orvessa_demo: the screen images did not show\n");
     }
 
-    TapKeyOnWindow(display, window, XK_Escape);
+    TapKeyOn(display, window, XK_Escape);
     if (!WaitForNoWindowTitled(display, title, 5000)) {
         SendCloseRequest(display, window);
         WaitForNoWindowTitled(display, title, 5000);

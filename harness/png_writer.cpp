@@ -27,6 +27,7 @@ static void PutChunk(std::vector<unsigned char>* out, const char* type,
     PutBigEndian(out, crc);
 }
 
+// Rows with filter type None, deflated in one go: small code, files fine for screenshots.
 bool WritePng(const std::string& path, const unsigned char* rgb, int width, int height)
 {
     if (!rgb || width <= 0 || height <= 0) {

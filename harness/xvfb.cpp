@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Forks the server with -displayfd and reads the number it chose from the pipe.
 bool StartXvfb(const char* screen, XvfbServer* server, bool setDisplay)
 {
     int fds[2];
@@ -77,6 +78,7 @@ bool StartXvfb(const char* screen, XvfbServer* server, bool setDisplay)
     return true;
 }
 
+// SIGTERM, then reaped, so no server outlives its test.
 void StopXvfb(XvfbServer* server)
 {
     if (server->pid <= 0) {

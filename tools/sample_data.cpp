@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
 // Colour-map slots shared by both screens.
@@ -321,19 +322,27 @@ static bool MakeFolders(const std::string& path)
     }
 }
 
+// The last part of a data-file name the program opens ("data/residenz.chk"
+// gives "residenz.chk"): the folder written here is that data folder.
+static std::string FileNameOf(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 bool WriteSampleDataFolder(const char* folder)
 {
     std::string base(folder);
     if (!MakeFolders(base)) {
         return false;
     }
-    const char* names[2] = {"residenz", "taverne"};
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     for (int entry = 0; entry < 2; ++entry) {
         MakeSampleScreen(entry, indices.data(), colourMap.data());
-        std::string stem = base + "/" + names[entry];
-        if (!WriteWholeFile(stem + ".chk", indices.data(), indices.size()) ||
-            !WriteWholeFile(stem + ".cma", colourMap.data(), colourMap.size())) {
+        const ScreenImageFiles& files = ScreenImageList[entry];
+        if (!WriteWholeFile(base + "/" + FileNameOf(files.indexFile), indices.data(), indices.size()) ||
+            !WriteWholeFile(base + "/" + FileNameOf(files.colourMapFile), colourMap.data(),
+                            colourMap.size())) {
             return false;
         }
     }

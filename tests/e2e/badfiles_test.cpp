@@ -1,18 +1,28 @@
 // The real program given broken data files, data files changed under it, and
 // no display at all: it shows what the zero-fill rule predicts, or tells the
 // user in its boxes and ends with 1; never a crash or a hang.
+#include <gtest/gtest.h>
+
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/winmain.h"
+#include "harness/x11_keys.h"
+#include "harness/x11_windows.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/reliability_support.h"
+#include "tests/support/bitmap_file.h"
+#include "tests/support/fixture_files.h"
+#include "tests/support/program_session.h"
+#include "tests/support/reference_box.h"
+#include "tests/support/sample_folder.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -48,16 +58,16 @@ enum class Picture {
 
 struct BadFileCase {
     const char* name;
-    const char* file;     // relative to the sample folder
+    std::string file;     // relative to the sample folder
     Content content;
     bool failsToStart;    // the loader's box, then "Initialization Failed."
     const char* boxText;  // the loader's text; none when it fails silently
     Picture picture;      // when it runs
 };
 
-const char* const INDEX = "data/residenz.chk";
-const char* const MAP = "data/residenz.cma";
-const char* const BITMAP = "data/vrq.bmp";
+const std::string INDEX = IndexFileOf(0);
+const std::string MAP = ColourMapFileOf(0);
+const std::string BITMAP = SampleBitmapFile();
 const char* const CANNOT_OPEN = "Failed to open DIB file Data/vrq.bmp.\n";
 const char* const UNKNOWN_FORMAT = "Unknown DIB file format.";
 const char* const CONVERSION = "Image file conversion error.";
@@ -93,6 +103,19 @@ void PrintTo(const BadFileCase& badFile, std::ostream* out)
     *out << badFile.name;
 }
 
+// A 24-bit BMP of mid-grey pixels (what the cube shows does not matter
+// here) with an info header of infoSize bytes (12: a core header) and
+// pixelBytes bytes of pixel data (the full padded rows when negative).
+std::vector<unsigned char> GreyBitmapFile(int width, int height, uint32_t infoSize, long pixelBytes)
+{
+    if (pixelBytes < 0) {
+        pixelBytes = RowBytes24(width) * (height < 0 ? -long(height) : long(height));
+    }
+    BitmapFileParts parts = {infoSize, width, height, 24, 0, {0, 0, 0, 0}, 0, {},
+                             std::vector<unsigned char>(size_t(pixelBytes), 128)};
+    return MakeBitmapFile(parts);
+}
+
 // The bytes the case's file holds (for the contents that are files).
 std::vector<unsigned char> MakeContent(Content content)
 {
@@ -116,35 +139,35 @@ std::vector<unsigned char> MakeContent(Content content)
         bytes.resize(bytes.size() + 768, 7);
         break;
     case Content::BitmapHeaderCut:
-        bytes = MakeBitmapFile(4, 4, 40, -1);
+        bytes = GreyBitmapFile(4, 4, 40, -1);
         bytes.resize(30);
         break;
     case Content::BitmapPixelsCut:
-        bytes = MakeBitmapFile(64, 64, 40, 64 * 64 * 3 / 2);
+        bytes = GreyBitmapFile(64, 64, 40, 64 * 64 * 3 / 2);
         break;
     case Content::BitmapInfoSize64:
-        bytes = MakeBitmapFile(4, 4, 64, -1);
+        bytes = GreyBitmapFile(4, 4, 64, -1);
         break;
     case Content::BitmapZeroWidth:
-        bytes = MakeBitmapFile(0, 4, 40, 48);
+        bytes = GreyBitmapFile(0, 4, 40, 48);
         break;
     case Content::BitmapZeroHeight:
-        bytes = MakeBitmapFile(4, 0, 40, 48);
+        bytes = GreyBitmapFile(4, 0, 40, 48);
         break;
     case Content::BitmapNegativeWidth:
-        bytes = MakeBitmapFile(-4, 4, 40, -1);
+        bytes = GreyBitmapFile(-4, 4, 40, -1);
         break;
     case Content::BitmapNegativeHeight:
-        bytes = MakeBitmapFile(4, -4, 40, -1);
+        bytes = GreyBitmapFile(4, -4, 40, -1);
         break;
     case Content::BitmapHugeWidth:
-        bytes = MakeBitmapFile(1 << 30, 1, 40, 64);
+        bytes = GreyBitmapFile(1 << 30, 1, 40, 64);
         break;
     case Content::BitmapHugeButShort:
-        bytes = MakeBitmapFile(16384, 16384, 40, 64);
+        bytes = GreyBitmapFile(16384, 16384, 40, 64);
         break;
     case Content::BitmapThreeWide:
-        bytes = MakeBitmapFile(3, 2, 40, -1);
+        bytes = GreyBitmapFile(3, 2, 40, -1);
         break;
     case Content::Missing:
     case Content::Folder:
@@ -195,17 +218,7 @@ PictureExpectation ExpectedPicture(Picture picture)
     return {};
 }
 
-struct BadFileTest : ::testing::TestWithParam<BadFileCase> {
-    ProgramSession session = {};
-
-    void TearDown() override
-    {
-        if (HasFailure() && !session.run.logPath.empty()) {
-            printf("program output:\n%s\n", ReadProgramLog(session.run).c_str());
-        }
-        CloseSession(&session);
-    }
-};
+struct BadFileTest : ProgramSessionTest, ::testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(BadFileTest, ShowsTheZeroFilledScreenOrTellsAndEndsWithOne)
 {
@@ -252,7 +265,7 @@ TEST_P(BadFileTest, ShowsTheZeroFilledScreenOrTellsAndEndsWithOne)
     // Then the opening's failure, after which it ends with 1.
     ASSERT_TRUE(CaptureSettledWindow(session.display, "ERROR", &shown, WINDOW_WAIT_MS));
     EXPECT_FALSE(CapturesDiffer(shown, initFailedText)) << "not \"Initialization Failed.\"";
-    EXPECT_EQ(FindWindowByTitle(session.display, PROGRAM_TITLE, 0), 0u);
+    EXPECT_EQ(FindWindowByTitle(session.display, WINDOW_TITLE, 0), 0u);
     EXPECT_EQ(FindWindowByTitle(session.display, "Error", 0), 0u);
     ASSERT_TRUE(AnswerMessageBox(session.display, "ERROR", XK_Return, WINDOW_WAIT_MS));
     EXPECT_EQ(ProgramExitStatus(&session), 1);
@@ -279,7 +292,7 @@ TEST(NoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
     unsetenv("WAYLAND_DISPLAY");
     ProgramRun run = {};
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(StartProgram(ORVESSA_BINARY, folder, ":" + std::to_string(number), &run));
+    ASSERT_TRUE(StartOrvessa(folder, ":" + std::to_string(number), &run));
     // Bounded generously only to prove it does not hang; the time is reported.
     bool ended = WaitForProgramExit(&run, 10000);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

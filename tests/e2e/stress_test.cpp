@@ -1,15 +1,21 @@
 // The real program used roughly: a thousand keys at auto-repeat speed, two
 // hundred fullscreen switches, and closes at every stage of the loader. Each
 // run must end with 0 in time, and no capture may show a torn screen.
+#include <gtest/gtest.h>
+
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
-#include "tests/support/reliability_support.h"
+#include "app/winmain.h"
+#include "harness/capture.h"
+#include "harness/x11_keys.h"
+#include "harness/x11_windows.h"
+#include "tests/support/program_session.h"
+#include "tests/support/screen_pictures.h"
 
 namespace {
 
@@ -22,17 +28,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct StressTest : ::testing::Test {
-    ProgramSession session = {};
-
-    void TearDown() override
-    {
-        if (HasFailure() && !session.run.logPath.empty()) {
-            printf("program output:\n%s\n", ReadProgramLog(session.run).c_str());
-        }
-        CloseSession(&session);
-    }
-
+struct StressTest : ProgramSessionTest {
     // Starts the program in the open session; its window, or 0.
     Window Launch()
     {
@@ -45,7 +41,7 @@ struct StressTest : ::testing::Test {
 bool CaptureIsWhole(Display* display, Window window, int* captures)
 {
     CapturedImage image;
-    if (!CaptureShown(display, window, &image)) {
+    if (!CaptureWindow(display, window, &image)) {
         return false;
     }
     *captures += 1;
@@ -74,7 +70,7 @@ TEST_F(StressTest, AThousandKeyPressesAtAutoRepeatSpeed)
         ASSERT_TRUE(TapKey(session.display, XK_space));
         if (press % 10 == 0) {
             CapturedImage image;
-            ASSERT_TRUE(CaptureShown(session.display, window, &image));
+            ASSERT_TRUE(CaptureWindow(session.display, window, &image));
             captures += 1;
             EXPECT_FALSE(ShowsMixedScreens(image)) << "press " << press;
             int shown = ShownScreen(image);
@@ -106,7 +102,7 @@ TEST_F(StressTest, TwoHundredFullscreenSwitchesOnA16BitScreen)
         SCOPED_TRACE(done);
         // F1 is read while held: hold it until the replacement stands.
         ASSERT_TRUE(PressKeyOn(session.display, window, XK_F1));
-        Window replacement = WaitForNewWindow(session.display, PROGRAM_TITLE, window, WINDOW_WAIT_MS);
+        Window replacement = WaitForNewWindow(session.display, WINDOW_TITLE, window, WINDOW_WAIT_MS);
         ReleaseKey(session.display, XK_F1);
         ASSERT_NE(replacement, 0u);
         window = replacement;

@@ -20,10 +20,11 @@
 #include "render/scene.h"
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/test_seams.h"
 #include "harness/xvfb.h"
+#include "tests/support/bitmap_file.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_seams.h"
 
 // When set, the next glOrtho call (the screen pass's projection, between the
 // frame's region upload and its acknowledgement) first posts a full-screen
@@ -85,31 +86,11 @@ Rgb PixelAt(const Bytes& frame, int x, int yFromTop)
 // A 24-bit bottom-up BMP of a picture given top row first.
 Bytes MakeBmp24(int width, int height, const std::vector<Rgb>& topFirst)
 {
-    auto put32 = [](Bytes* out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            out->push_back((v >> (8 * i)) & 0xFF);
-        }
-    };
-    int rowBytes = (width * 3 + 3) / 4 * 4;
-    Bytes file = {'B', 'M'};
-    put32(&file, 54 + rowBytes * height);
-    put32(&file, 0);
-    put32(&file, 54);
-    put32(&file, 40);
-    put32(&file, width);
-    put32(&file, height);
-    put32(&file, 1 | (24 << 16));
-    for (int i = 0; i < 6; ++i) {
-        put32(&file, 0);
+    Bytes rgb;
+    for (const Rgb& c : topFirst) {
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = topFirst[size_t(y) * width + x];
-            file.insert(file.end(), {c.b, c.g, c.r});
-        }
-        file.resize(file.size() + (rowBytes - width * 3), 0);
-    }
-    return file;
+    return MakeBitmapFile24(width, height, rgb);
 }
 
 // 64 x 64, one flat colour per quadrant, so orientation shows on the cube.
@@ -178,6 +159,12 @@ bool RegionPending()
     return TakePendingRegion(&region);
 }
 
+// The cube bitmap's file name, without the folder the program looks in.
+std::string BitmapFileName()
+{
+    return strrchr(CUBE_BITMAP_PATH, '/') + 1;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     FILE* file = fopen(path.c_str(), "wb");
@@ -239,7 +226,7 @@ protected:
     void PutCubeBitmap(const Bytes& bitmap, const char* folderName = "Data")
     {
         mkdir(folderName, 0755);
-        WriteFile(std::string(folderName) + "/vrq.bmp", bitmap);
+        WriteFile(std::string(folderName) + "/" + BitmapFileName(), bitmap);
     }
 
     // What the render window does with each fresh context.
@@ -436,7 +423,8 @@ TEST_F(RenderTest, SceneNeedsTheCubeBitmap)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetMessageBoxes();
-        system("rm -rf Data data");
+        RemoveFolder("Data");
+        RemoveFolder("data");
         if (c.folderName) {
             PutCubeBitmap(c.bitmap, c.folderName);
         }

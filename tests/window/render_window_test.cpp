@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "app/winmain.h"
+#include "harness/capture.h"
+#include "harness/x11_windows.h"
 #include "platform/win32.h"
 #include "render/display_settings.h"
 #include "render/scene.h"
-#include "tests/support/e2e_support.h"
+#include "tests/support/sample_folder.h"
+#include "tests/support/shell_sandbox.h"
 #include "tests/support/test_seams.h"
 #include "window/render_window.h"
 
@@ -95,7 +99,7 @@ struct RenderWindowTest : ::testing::Test {
 
 TEST_F(RenderWindowTest, OpensWindowedWithCurrentContextAndSceneAndClosesQuietly)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ExpectBoxes({});
     EXPECT_NE(renderWindow.instance, nullptr);
     EXPECT_NE(renderWindow.deviceContext, nullptr);
@@ -122,7 +126,7 @@ TEST_F(RenderWindowTest, OpensWindowedWithCurrentContextAndSceneAndClosesQuietly
     ExpectBoxes({});
     ExpectNothingHeld();
     // The class went with it: a second opening registers it again.
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ExpectBoxes({});
 }
 
@@ -146,13 +150,13 @@ TEST_F(RenderWindowTest, EachFailingStepIsToldAfterEverythingIsReleased)
         SCOPED_TRACE(row.operation);
         ResetMessageBoxes();
         FailNextCall(row.operation);
-        EXPECT_FALSE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+        EXPECT_FALSE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
         ExpectBoxes({{row.message, "ERROR", OPEN_ERROR}});
         ExpectNothingHeld();
         ClearInjectedFailures();
     }
     ResetMessageBoxes();
-    EXPECT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    EXPECT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ExpectBoxes({});
 }
 
@@ -161,7 +165,7 @@ TEST_F(RenderWindowTest, ReleaseFailureDuringCleanUpIsToldBeforeTheOpeningFailur
     // The first make-current fails the opening, the second the clean-up's release.
     FailNextCall("wglMakeCurrent");
     FailNextCall("wglMakeCurrent");
-    EXPECT_FALSE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    EXPECT_FALSE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ExpectBoxes({{"Release Of DC And RC Failed.", "SHUTDOWN ERROR", SHUTDOWN_ERROR},
                  {"Can't Activate The GL Rendering Context.", "ERROR", OPEN_ERROR}});
     ExpectNothingHeld();
@@ -169,23 +173,23 @@ TEST_F(RenderWindowTest, ReleaseFailureDuringCleanUpIsToldBeforeTheOpeningFailur
 
 TEST_F(RenderWindowTest, MissingBitmapFailsTheOpeningWithOneMessageAndTheWindowGone)
 {
-    ASSERT_EQ(rename("data/vrq.bmp", "vrq.bmp.away"), 0);
-    bool opened = OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false);
-    ASSERT_EQ(rename("vrq.bmp.away", "data/vrq.bmp"), 0);
+    ASSERT_EQ(rename(SampleBitmapFile().c_str(), "vrq.bmp.away"), 0);
+    bool opened = OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false);
+    ASSERT_EQ(rename("vrq.bmp.away", SampleBitmapFile().c_str()), 0);
 
     EXPECT_FALSE(opened);
     ExpectBoxes({{"Initialization Failed.", "ERROR", OPEN_ERROR}});
     ExpectNothingHeld();
     Display* display = OpenDriverDisplay(shell.server.name.c_str());
     ASSERT_NE(display, nullptr);
-    EXPECT_TRUE(WaitForNoWindowTitled(display, PROGRAM_TITLE, 5000));
+    EXPECT_TRUE(WaitForNoWindowTitled(display, WINDOW_TITLE, 5000));
     XCloseDisplay(display);
 }
 
 TEST_F(RenderWindowTest, ClosingAfterFailedWindowCreationShowsNothing)
 {
     FailNextCall("CreateWindowExA");
-    EXPECT_FALSE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    EXPECT_FALSE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ResetMessageBoxes();
     CloseRenderWindow();
     ExpectBoxes({});
@@ -193,7 +197,7 @@ TEST_F(RenderWindowTest, ClosingAfterFailedWindowCreationShowsNothing)
 
 TEST_F(RenderWindowTest, EveryFailedReleaseHasItsBoxAndTheLaterStepsStillRun)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     RenderWindowHandles held = renderWindow;
     for (const char* operation :
          {"wglMakeCurrent", "wglDeleteContext", "ReleaseDC", "DestroyWindow", "UnregisterClassA"}) {
@@ -218,13 +222,13 @@ TEST_F(RenderWindowTest, EveryFailedReleaseHasItsBoxAndTheLaterStepsStillRun)
     ASSERT_TRUE(ReleaseDC(held.window, held.deviceContext));
     ASSERT_TRUE(DestroyWindow(held.window));
     ASSERT_TRUE(UnregisterClassA("Orvessa", held.instance));
-    EXPECT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    EXPECT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     ExpectBoxes({});
 }
 
 TEST_F(RenderWindowTest, FullscreenHidesTheCursorUntilClosed)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, true));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, true));
     ExpectBoxes({});
     EXPECT_TRUE(DisplaySettings.fullscreen);
     EXPECT_TRUE(ClientIs(800, 600));
@@ -235,7 +239,7 @@ TEST_F(RenderWindowTest, FullscreenHidesTheCursorUntilClosed)
     ExpectNothingHeld();
     // The cursor shows over the next window again.
     DisplaySettings.fullscreen = false;
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     EXPECT_TRUE(CursorHiddenSettles(false));
 }
 
@@ -243,7 +247,7 @@ TEST_F(RenderWindowTest, RefusedFullscreenModeAsksAndYesOpensWindowed)
 {
     FailNextCall("ChangeDisplaySettingsA");
     ScriptMessageBoxAnswers({IDYES});
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, true));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, true));
     ExpectBoxes({{"The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
                   "Mode Instead?",
                   "Quirn GL", MB_YESNO | MB_ICONEXCLAMATION}});
@@ -256,7 +260,7 @@ TEST_F(RenderWindowTest, RefusedFullscreenModeAndNoEndsWithTheClassStillRegister
 {
     FailNextCall("ChangeDisplaySettingsA");
     ScriptMessageBoxAnswers({IDNO});
-    EXPECT_FALSE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, true));
+    EXPECT_FALSE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, true));
     ExpectBoxes({{"The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
                   "Mode Instead?",
                   "Quirn GL", MB_YESNO | MB_ICONEXCLAMATION},

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/winmain.h"
+#include "harness/x11_windows.h"
 #include "platform/win32.h"
 #include "render/display_settings.h"
 #include "screen/loader.h"
-#include "tests/support/e2e_support.h"
+#include "tests/support/shell_sandbox.h"
 #include "tests/support/test_seams.h"
 #include "window/render_window.h"
 #include "window/window_proc.h"
@@ -117,7 +119,7 @@ TEST_F(WindowProcTest, ActivationIsFalseOnlyWhenMinimisedAndSizeLeavesIt)
 
 TEST_F(WindowProcTest, ScreenSaverIsRefusedAndOtherCommandsGetDefaultProcessing)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     EXPECT_EQ(MainWindowProc(renderWindow.window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
     EXPECT_EQ(MainWindowProc(renderWindow.window, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
     // The layer asks the shown window while it pumps messages; refused, the
@@ -137,7 +139,7 @@ TEST_F(WindowProcTest, ScreenSaverIsRefusedAndOtherCommandsGetDefaultProcessing)
 
 TEST_F(WindowProcTest, SizeSetsViewportAndProjectionOfTheCurrentContext)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     EXPECT_EQ(MainWindowProc(renderWindow.window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 200)), 0);
 
     GLint viewport[4] = {};
@@ -154,7 +156,7 @@ TEST_F(WindowProcTest, SizeSetsViewportAndProjectionOfTheCurrentContext)
 
 TEST_F(WindowProcTest, CloseStopsTheLoaderAndQueuesQuitButKeepsTheWindow)
 {
-    ASSERT_TRUE(OpenRenderWindow(PROGRAM_TITLE, 800, 600, 16, false));
+    ASSERT_TRUE(OpenRenderWindow(WINDOW_TITLE, 800, 600, 16, false));
     StartLoader();
     EXPECT_EQ(MainWindowProc(renderWindow.window, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(QuitRequested());
@@ -177,6 +179,6 @@ TEST_F(WindowProcTest, CloseStopsTheLoaderAndQueuesQuitButKeepsTheWindow)
     EXPECT_EQ(client.right - client.left, 800);
     Display* display = OpenDriverDisplay(shell.server.name.c_str());
     ASSERT_NE(display, nullptr);
-    EXPECT_NE(FindWindowByTitle(display, PROGRAM_TITLE, 5000), 0u);
+    EXPECT_NE(FindWindowByTitle(display, WINDOW_TITLE, 5000), 0u);
     XCloseDisplay(display);
 }

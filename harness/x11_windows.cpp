@@ -1,19 +1,20 @@
-// Drives windows through the X server as a person (and, where there is no
-// window manager, as the window manager) would: Xlib, XTest and XFixes.
-#include "harness/x11_driver.h"
+// Windows found by title and handled through Xlib as a window manager would.
+#include "harness/x11_windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 // How often the waiting calls look again.
 static const int pollIntervalMs = 20;
+// How long a window may take to become viewable before it is focused.
+static const int viewableWaitMs = 10000;
 
+// Milliseconds on the monotonic clock, for deadlines.
 static long long NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -21,6 +22,20 @@ static long long NowMs()
         .count();
 }
 
+// Between two looks, so that polling leaves the X server and the program time.
+static void PauseBeforeLookingAgain()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+}
+
+// Windows can vanish while they are looked at (a switch or a box closing):
+// such an X error only means the call did not happen.
+static int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A connection of the driver's own, apart from the program's.
 Display* OpenDriverDisplay(const char* name)
 {
     return XOpenDisplay(name);
@@ -56,6 +71,7 @@ static std::string TitleOf(Display* display, Window window)
     return title;
 }
 
+// Viewable: mapped, and every ancestor mapped too.
 static bool IsMappedAndViewable(Display* display, Window window)
 {
     XWindowAttributes attributes;
@@ -91,12 +107,6 @@ static void SearchTree(Display* display, Window window, const std::string& title
     }
 }
 
-// Windows can vanish while the tree is walked; such errors are not failures here.
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // One look over the tree: the first viewable match, and whether any window
 // (shown or not) has the title.
 static Window LookForTitle(Display* display, const char* title, bool* anyFound)
@@ -122,10 +132,11 @@ Window FindWindowByTitle(Display* display, const char* title, int timeoutMs)
         if (found != 0 || NowMs() >= deadline) {
             return found;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+        PauseBeforeLookingAgain();
     }
 }
 
+// Looks until no window of any state carries the title.
 bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs)
 {
     long long deadline = NowMs() + timeoutMs;
@@ -138,53 +149,43 @@ bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs)
         if (NowMs() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+        PauseBeforeLookingAgain();
     }
 }
 
-// One XTest key event for the keysym's key code.
-static bool FakeKey(Display* display, unsigned long keysym, bool press)
+// Looks until the shown window of that title is another than the old one.
+Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs)
 {
-    KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
-    if (code == 0) {
-        return false;
-    }
-    bool sent = XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime) != 0;
-    XFlush(display);
-    return sent;
+    long long deadline = NowMs() + timeoutMs;
+    do {
+        Window found = FindWindowByTitle(display, title, 0);
+        if (found != 0 && found != notThis) {
+            return found;
+        }
+        PauseBeforeLookingAgain();
+    } while (NowMs() < deadline);
+    return 0;
 }
 
-bool PressKey(Display* display, unsigned long keysym)
-{
-    return FakeKey(display, keysym, true);
-}
-
-bool ReleaseKey(Display* display, unsigned long keysym)
-{
-    return FakeKey(display, keysym, false);
-}
-
-bool TapKey(Display* display, unsigned long keysym)
-{
-    return PressKey(display, keysym) && ReleaseKey(display, keysym);
-}
-
+// Focusing a window before it is viewable is an X error, so wait for that first.
 bool FocusWindow(Display* display, Window window)
 {
-    long long deadline = NowMs() + 1000;
-    while (!IsMappedAndViewable(display, window)) {
-        if (NowMs() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
-    }
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-    XSync(display, False);
+    long long deadline = NowMs() + viewableWaitMs;
+    bool viewable = IsMappedAndViewable(display, window);
+    while (!viewable && NowMs() < deadline) {
+        PauseBeforeLookingAgain();
+        viewable = IsMappedAndViewable(display, window);
+    }
+    if (viewable) {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
     XSetErrorHandler(previous);
-    return true;
+    return viewable;
 }
 
+// The message a window manager sends when its close button is pressed.
 bool SendCloseRequest(Display* display, Window window)
 {
     XEvent event;
@@ -200,6 +201,7 @@ bool SendCloseRequest(Display* display, Window window)
     return sent;
 }
 
+// The size from the window's attributes.
 bool GetWindowSize(Display* display, Window window, int* width, int* height)
 {
     XWindowAttributes attributes;
@@ -211,86 +213,24 @@ bool GetWindowSize(Display* display, Window window, int* width, int* height)
     return true;
 }
 
-// One colour channel of a pixel, from its mask, scaled to 0-255.
-static unsigned char ChannelOf(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0) {
-        return 0;
-    }
-    int shift = 0;
-    while (!((mask >> shift) & 1)) {
-        ++shift;
-    }
-    unsigned long maximum = mask >> shift;
-    unsigned long value = (pixel & mask) >> shift;
-    return static_cast<unsigned char>((value * 255 + maximum / 2) / maximum);
-}
-
-bool CaptureWindow(Display* display, Window window, CapturedImage* image)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
-        return false;
-    }
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XImage* captured = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                                 unsigned(attributes.height), AllPlanes, ZPixmap);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!captured) {
-        return false;
-    }
-    Visual* visual = attributes.visual;
-    image->width = attributes.width;
-    image->height = attributes.height;
-    image->rgb.resize(size_t(image->width) * size_t(image->height) * 3);
-    unsigned char* out = image->rgb.data();
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            unsigned long pixel = XGetPixel(captured, x, y);
-            *out++ = ChannelOf(pixel, visual->red_mask);
-            *out++ = ChannelOf(pixel, visual->green_mask);
-            *out++ = ChannelOf(pixel, visual->blue_mask);
-        }
-    }
-    XDestroyImage(captured);
-    return true;
-}
-
-bool IsCursorHidden(Display* display)
-{
-    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
-    if (!cursor) {
-        return false;
-    }
-    bool hidden = true;
-    size_t count = size_t(cursor->width) * size_t(cursor->height);
-    for (size_t index = 0; index < count && hidden; ++index) {
-        // Each pixel is ARGB in the low 32 bits of an unsigned long.
-        hidden = ((cursor->pixels[index] >> 24) & 0xFF) == 0;
-    }
-    XFree(cursor);
-    return hidden;
-}
-
-// WM_STATE as a window manager keeps it: NormalState or IconicState.
-static void SetWmState(Display* display, Window window, long state)
+// Under Xvfb there is no window manager, so the driver sets what one would:
+// ICCCM's WM_STATE (IconicState or NormalState) and the EWMH hidden state.
+static void SetMinimisedState(Display* display, Window window, bool minimised)
 {
     Atom wmState = XInternAtom(display, "WM_STATE", False);
-    long data[2] = {state, long(None)};
-    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(data), 2);
-}
-
-// Under Xvfb there is no window manager, so the driver does its part of
-// iconifying: the EWMH hidden state and ICCCM's IconicState, then unmapping.
-bool MinimiseWindow(Display* display, Window window)
-{
     Atom netState = XInternAtom(display, "_NET_WM_STATE", False);
     Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    long state[2] = {minimised ? IconicState : NormalState, long(None)};
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
     XChangeProperty(display, window, netState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&hidden), 1);
-    SetWmState(display, window, IconicState);
+                    reinterpret_cast<unsigned char*>(&hidden), minimised ? 1 : 0);
+}
+
+// The state properties, then the window unmapped, as iconifying does.
+bool MinimiseWindow(Display* display, Window window)
+{
+    SetMinimisedState(display, window, true);
     XUnmapWindow(display, window);
     XFlush(display);
     return true;
@@ -299,10 +239,18 @@ bool MinimiseWindow(Display* display, Window window)
 // The reverse of MinimiseWindow: no hidden state, NormalState, mapped again.
 bool RestoreWindow(Display* display, Window window)
 {
-    Atom netState = XInternAtom(display, "_NET_WM_STATE", False);
-    XChangeProperty(display, window, netState, XA_ATOM, 32, PropModeReplace, nullptr, 0);
-    SetWmState(display, window, NormalState);
+    SetMinimisedState(display, window, false);
     XMapWindow(display, window);
     XFlush(display);
+    return true;
+}
+
+// The state properties alone; the window may be gone already.
+bool MarkMinimised(Display* display, Window window, bool minimised)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    SetMinimisedState(display, window, minimised);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     return true;
 }

@@ -1,0 +1,38 @@
+// Finding the program's windows on an X server and acting on them as a
+// window manager would: by title, focus, close requests, minimising.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// XOpenDisplay of the named display (":N"); nullptr when it cannot be opened.
+Display* OpenDriverDisplay(const char* name);
+
+// The viewable (shown) window anywhere in the tree whose name is title (UTF-8
+// _NET_WM_NAME or WM_NAME), waiting up to timeoutMs. 0 if none. Hidden and
+// minimised (unmapped) windows are not found.
+Window FindWindowByTitle(Display* display, const char* title, int timeoutMs);
+// True once no window, shown or hidden, has that title any more, within timeoutMs.
+bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs);
+// A shown window titled title other than notThis (the window a switch
+// replaced), waiting up to timeoutMs; 0 if none.
+Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs);
+
+// Gives the window the keyboard focus, as a click on it would (no window
+// manager under Xvfb does it), once it is viewable; false if it does not
+// become viewable within a generous bound.
+bool FocusWindow(Display* display, Window window);
+
+// A WM_DELETE_WINDOW client message, as a window manager sends on the close button.
+bool SendCloseRequest(Display* display, Window window);
+
+// The window's size in pixels (its client area for our windows).
+bool GetWindowSize(Display* display, Window window, int* width, int* height);
+
+// Iconify / map again, as a window manager's minimise and restore do: the
+// state properties and the window unmapped, or mapped again.
+bool MinimiseWindow(Display* display, Window window);
+bool RestoreWindow(Display* display, Window window);
+// Minimise and restore by the window's state properties alone, as a window
+// manager announces them, leaving the window mapped so that it can still be
+// captured while the program believes it minimised.
+bool MarkMinimised(Display* display, Window window, bool minimised);
