@@ -1,17 +1,14 @@
-// The DIB (Windows BMP) loader the cube texture is read with. The headers are
-// checked here, before SDL's BMP reader allocates anything for them; SDL then
-// decodes the pixels, which are handed over as tightly packed RGB, bottom row first.
+// The DIB (Windows BMP) loader, all but the pixel decoding: reads the file,
+// checks its headers before anything is allocated for the size they claim,
+// hands the pixels to the backend's DecodeDibPixels and shows the box for
+// each way loading can fail.
 #include "platform/dib_loader.h"
 
-#include <SDL.h>
-
-#include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "platform/bitmap_decode.h"
 #include "platform/data_file.h"
 #include "platform/seams.h"
 #include "platform/win32.h"
@@ -20,22 +17,6 @@ namespace {
 
 constexpr size_t FILE_HEADER_BYTES = 14;
 constexpr int32_t MAX_SIDE = 16384;
-
-// Compression codes of the info header.
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t BI_RLE8 = 1;
-constexpr uint32_t BI_RLE4 = 2;
-constexpr uint32_t BI_BITFIELDS = 3;
-
-// What the headers say, as far as the loader needs to know before decoding.
-struct DibHeader {
-    uint32_t pixelOffset;
-    uint32_t infoSize;
-    int32_t width;
-    int32_t height;
-    uint16_t bitsPerPixel;
-    uint32_t compression;
-};
 
 enum class DibCheck { Readable, Unknown, Truncated };
 
@@ -83,23 +64,23 @@ static bool IsKnownInfoSize(uint32_t size)
     return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// The depths SDL's reader converts.
+// The depths a BMP file may have.
 static bool IsKnownDepth(uint16_t bits)
 {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// True for the compressions SDL's reader decodes, each with its own depths.
+// True for the compressions the decoders read, each with its own depths.
 static bool IsKnownCompression(uint32_t compression, uint16_t bits)
 {
     switch (compression) {
-    case BI_RGB:
+    case DIB_COMPRESSION_RGB:
         return true;
-    case BI_RLE8:
+    case DIB_COMPRESSION_RLE8:
         return bits == 8;
-    case BI_RLE4:
+    case DIB_COMPRESSION_RLE4:
         return bits == 4;
-    case BI_BITFIELDS:
+    case DIB_COMPRESSION_BITFIELDS:
         return bits == 16 || bits == 32;
     default:
         return false;
@@ -125,7 +106,7 @@ static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader
         header->width = ReadLe16(info + 4);
         header->height = ReadLe16(info + 6);
         header->bitsPerPixel = ReadLe16(info + 10);
-        header->compression = BI_RGB;
+        header->compression = DIB_COMPRESSION_RGB;
     } else {
         header->width = int32_t(ReadLe32(info + 4));
         header->height = int32_t(ReadLe32(info + 8));
@@ -140,9 +121,10 @@ static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader
         return DibCheck::Unknown;
     }
     // Uncompressed rows have a fixed size, so a file too short for them is
-    // known before SDL would allocate a surface of the claimed size. RLE data
-    // has no fixed size and may legitimately describe a large picture in a few bytes.
-    if (header->compression == BI_RGB || header->compression == BI_BITFIELDS) {
+    // known before a decoder would allocate a picture of the claimed size. RLE
+    // data has no fixed size and may legitimately describe a large picture in a few bytes.
+    if (header->compression == DIB_COMPRESSION_RGB ||
+        header->compression == DIB_COMPRESSION_BITFIELDS) {
         uint64_t rowBytes = (uint64_t(header->width) * header->bitsPerPixel + 31) / 32 * 4;
         uint64_t pixelBytes = rowBytes * uint64_t(rows);
         if (header->pixelOffset > file.size() || file.size() - header->pixelOffset < pixelBytes) {
@@ -152,38 +134,13 @@ static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader
     return DibCheck::Readable;
 }
 
-// SDL reports an allocation failure with this text; every other failure of
-// its reader is a conversion error to the user.
-static bool SdlRanOutOfMemory()
+// The one allocation of pixels, where a test can make memory run out.
+unsigned char* AllocateRgbPixels(int32_t width, int32_t height)
 {
-    return strncmp(SDL_GetError(), "Out of memory", 13) == 0;
-}
-
-// Copies an RGB24 surface into a new RgbImage, turning it bottom row first;
-// nullptr when memory cannot be had.
-static RgbImage* CopyToRgbImage(const SDL_Surface* rgb)
-{
-    size_t rowBytes = size_t(rgb->w) * 3;
-    unsigned char* pixels = nullptr;
-    if (!InjectedFailure("auxDIBImageLoadA.malloc")) {
-        pixels = static_cast<unsigned char*>(malloc(rowBytes * size_t(rgb->h)));
-    }
-    RgbImage* image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    if (!pixels || !image) {
-        free(pixels);
-        free(image);
+    if (width <= 0 || height <= 0 || InjectedFailure("auxDIBImageLoadA.malloc")) {
         return nullptr;
     }
-    const unsigned char* source = static_cast<const unsigned char*>(rgb->pixels);
-    for (int row = 0; row < rgb->h; ++row) {
-        // SDL's rows are top first and padded to its pitch.
-        memcpy(pixels + size_t(row) * rowBytes,
-               source + size_t(rgb->h - 1 - row) * size_t(rgb->pitch), rowBytes);
-    }
-    image->width = rgb->w;
-    image->height = rgb->h;
-    image->pixels = pixels;
-    return image;
+    return static_cast<unsigned char*>(malloc(size_t(width) * 3 * size_t(height)));
 }
 
 // Loads a BMP file into a newly allocated RgbImage, or shows one message box
@@ -207,22 +164,21 @@ RgbImage* auxDIBImageLoadA(const char* path)
         ShowLoaderError("Image file conversion error.");
         return nullptr;
     }
-
-    SDL_RWops* stream =
-        SDL_RWFromConstMem(file.data(), int(std::min<size_t>(file.size(), INT_MAX)));
-    SDL_Surface* decoded = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
-    SDL_Surface* rgb = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB24, 0)
-                               : nullptr;
-    bool outOfMemory = !rgb && SdlRanOutOfMemory();
-    SDL_FreeSurface(decoded);
-    if (!rgb) {
-        ShowLoaderError(outOfMemory ? "Out of memory." : "Image file conversion error.");
+    RgbImage decoded = {0, 0, nullptr};
+    DibDecode result = DecodeDibPixels(file.data(), file.size(), header, &decoded);
+    if (result == DibDecode::ConversionError) {
+        ShowLoaderError("Image file conversion error.");
         return nullptr;
     }
-    RgbImage* image = CopyToRgbImage(rgb);
-    SDL_FreeSurface(rgb);
-    if (!image) {
-        ShowLoaderError("Out of memory.");
+    RgbImage* image = nullptr;
+    if (result == DibDecode::Decoded) {
+        image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
     }
+    if (!image) {
+        free(result == DibDecode::Decoded ? decoded.pixels : nullptr);
+        ShowLoaderError("Out of memory.");
+        return nullptr;
+    }
+    *image = decoded;
     return image;
 }

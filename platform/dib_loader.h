@@ -1,5 +1,5 @@
-// The DIB (Windows BMP) file loader the cube texture is read with: a stand-in
-// for the auxiliary library's loader, over SDL2's BMP reader.
+// The DIB (Windows BMP) file loader the cube texture is read with: our own
+// stand-in for the auxiliary library's loader, the same on every backend.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ struct RgbImage {
     unsigned char* pixels;
 };
 
-// Loads a BMP file into a newly allocated RgbImage, or shows one message box
-// of its own (caption "Error", an OK button) and returns nullptr.
+// Loads a BMP file (opened with OpenDataFile) into a newly allocated
+// RgbImage, or shows one message box of its own (caption "Error", an OK
+// button) and returns nullptr. The texts: "Failed to open DIB file <path>.\n"
+// for a file that cannot be read or is shorter than a file header, "Unknown
+// DIB file format." for headers it does not read, "Image file conversion
+// error." for pixels that end early or do not decode, "Out of memory.".
 RgbImage* auxDIBImageLoadA(const char* path);

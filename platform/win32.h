@@ -1,98 +1,34 @@
-// The Win32 window-system, GDI and WGL subset the shell is written against,
-// implemented by this folder over SDL2 (win32_sdl.cpp). Names and numeric
-// values are Win32's, so the shell reads as it would on Windows.
+// The Win32 window-system, GDI and WGL subset the shell (app/ window/
+// render/ screen/) is written against. On Windows it is the real one, from
+// the toolchain's own headers. Elsewhere this header declares it with
+// Win32's names and numeric values, and our own backend (platform/sdl/)
+// implements it; each call's contract, what the shell relies on,
+// stands beside its prototype below.
 //
-// Contract, per call (what the shell relies on, and what it maps to here).
-// Calls that need the display start SDL's video (X11 only: pixel formats are
-// GLX's) on first use; without an X display they fail at once.
-//   GetModuleHandleA(NULL)        the program's instance (never NULL).
-//   LoadIconA / LoadCursorA       the system icon / arrow cursor (opaque, non-NULL;
-//                                 SDL's own icon and arrow are what show).
-//   RegisterClassA                keeps a class table (name, style, procedure,
-//                                 instance); non-zero on success, 0 for a name
-//                                 already registered.
-//   UnregisterClassA              non-zero on success; 0 for an unknown name or while
-//                                 a window of the class exists.
-//   AdjustWindowRectEx            grows a client rectangle by the frame of the style:
-//                                 8 on each side for WS_THICKFRAME, 1 for a plain
-//                                 border, 23 more on top for WS_CAPTION; none for WS_POPUP.
-//   CreateWindowExA               a hidden SDL_WINDOW_OPENGL window whose client area
-//                                 is the rectangle the caller adjusted, or NULL;
-//                                 sends WM_SIZE with the client size to the window
-//                                 procedure before it returns. A WS_POPUP window after
-//                                 a successful ChangeDisplaySettingsA is SDL-fullscreen
-//                                 in that mode, covering the screen.
-//   ShowWindow / SetForegroundWindow / SetFocus   SDL_ShowWindow, SDL_RaiseWindow,
-//                                 SDL_SetWindowInputFocus: shown, in front, has the
-//                                 keyboard. GetFocus: the window that has it.
-//   DestroyWindow                 sends WM_DESTROY, drops the window's queued messages;
-//                                 non-zero on success, 0 for a window that is not there.
-//   GetDC / ReleaseDC             the window's own device context (CS_OWNDC), valid
-//                                 until the window goes; ReleaseDC 1 for the window's
-//                                 own context, 0 otherwise.
-//   ChoosePixelFormat             the number (>= 1) of the closest of the display's
-//                                 GLX frame-buffer configurations that is RGBA,
-//                                 double-buffered, for windows, with at least the
-//                                 requested colour bits (GLX's buffer size: 16 for
-//                                 5-6-5, 24 for 8-8-8), depth, stencil and alpha bits;
-//                                 0 when none is.
-//   SetPixelFormat                sets the format once per device context (a second
-//                                 call fails) and re-creates the still hidden SDL
-//                                 window with SDL_GL attributes of that format's
-//                                 sizes, since SDL picks the GL visual at creation.
-//   wglCreateContext / wglMakeCurrent / wglDeleteContext
-//                                 SDL_GL_CreateContext (sharing with none; what was
-//                                 current stays current), SDL_GL_MakeCurrent, and
-//                                 SDL_GL_DeleteContext; wglMakeCurrent(NULL, NULL)
-//                                 releases; deleting a context deletes its textures.
-//   SwapBuffers                   SDL_GL_SwapWindow: the back buffer shown.
-//   ChangeDisplaySettingsA        DISP_CHANGE_SUCCESSFUL when SDL lists a mode of
-//                                 exactly that size with at least that depth (an X
-//                                 server cannot change depth, so a deeper mode serves);
-//                                 the next WS_POPUP window runs in it until
-//                                 ChangeDisplaySettingsA(NULL, 0) restores the desktop.
-//                                 Otherwise DISP_CHANGE_BADMODE.
-//   ShowCursor                    Win32's display counter (starting at 0); the cursor
-//                                 is hidden (SDL_ShowCursor(SDL_DISABLE)) while below 0.
-//   MessageBoxA                   SDL_ShowMessageBox with no parent; returns IDOK,
-//                                 IDYES or IDNO. When no box can be shown the caption
-//                                 and text go to standard error as "caption: text"
-//                                 and the answer is IDOK (MB_OK) or IDNO (MB_YESNO).
-//                                 (Implemented in message_box.cpp, a link-time seam.)
-//   PeekMessageA                  never blocks: moves SDL's pending events into a FIFO
-//                                 queue, then gives the oldest message (removed with
-//                                 PM_REMOVE), else a posted WM_QUIT, else 0. The window
-//                                 and filter arguments are not used.
-//                                 SDL events become: key down/up -> WM_KEYDOWN/UP with
-//                                 virtual-key codes (auto-repeats are repeated
-//                                 WM_KEYDOWNs with lParam bit 30 set); with Alt held,
-//                                 Alt itself and F10 -> WM_SYSKEYDOWN/UP; the close
-//                                 button (WM_DELETE_WINDOW) and SIGINT/SIGTERM ->
-//                                 WM_SYSCOMMAND SC_CLOSE; minimise -> WM_ACTIVATE with
-//                                 a non-zero high word; restore and focus changes ->
-//                                 WM_ACTIVATE (high word non-zero only while
-//                                 minimised); size changes -> WM_SIZE.
-//   TranslateMessage              posts WM_CHAR (WM_SYSCHAR) for key-downs of letters,
-//                                 digits, Space, Return, Escape, Backspace and Tab;
-//                                 other keys make no character.
-//   DispatchMessageA              calls the window's procedure.
-//   DefWindowProcA                SC_CLOSE sends WM_CLOSE to the procedure; WM_CLOSE
-//                                 destroys the window; Alt+F4 posts SC_CLOSE;
-//                                 SC_SCREENSAVE and SC_MONITORPOWER let them run.
-//   PostQuitMessage               WM_QUIT with the code, given once the queue holds
-//                                 nothing else (so after every message already queued).
-//   PostMessageA / SendMessageA / IsWindow   as on Win32 (queue, direct call, lookup).
+// Calls that need the display start the backend's video on first use;
+// without a display they fail at once. Left out: everything else of Win32,
+// menus, child windows, Unicode (W) calls, error codes (GetLastError),
+// message filters. Where an underlying call fails the backend writes its
+// cause to standard error as one line ("orvessa: <call>: <cause>").
 //
-// Screen saver: when a window is shown and then every 5 s inside PeekMessageA,
-// the layer sends WM_SYSCOMMAND SC_SCREENSAVE and then SC_MONITORPOWER to the
-// first shown window's procedure. If neither reaches DefWindowProcA's default
-// the layer calls SDL_DisableScreenSaver() (screen saver and display power
-// management held off), else SDL_EnableScreenSaver().
-// SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE) tells which is in force.
+// Below the Win32 part: the two things both backends share that are not
+// Win32, the bitmap loader and the data-file open.
 //
-// Left out: everything else of Win32, menus, child windows, Unicode (W) calls,
-// error codes (GetLastError), message filters.
+// Longer than our other files on purpose: it is one contract, and the
+// Win32 types and constants the prototypes use belong to it.
 #pragma once
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#else
 
 #include <cstdint>
 
@@ -425,38 +361,121 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high)
     return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
 
+
+// The program's instance (never NULL); the name is not used.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
+// The system icon: opaque, non-NULL (the backend's own icon is what shows).
 HICON LoadIconA(HINSTANCE instance, LPCSTR iconName);
+// The arrow cursor: opaque, non-NULL (the backend's own arrow is what shows).
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
+// Adds the class (name, procedure) to the class table: non-zero on success,
+// 0 for a name already registered or a class without name or procedure.
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
+// Removes the class: non-zero on success, 0 for an unknown name or while a
+// window of the class exists.
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+// Grows a client rectangle by the frame of the style: 8 on each side for
+// WS_THICKFRAME, 1 for a plain border, 23 more on top for WS_CAPTION; none
+// for WS_POPUP. The menu and extended style add nothing.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// A hidden OpenGL window whose client area is the rectangle the caller
+// adjusted, or NULL (no such class, no display, an empty client area). Sends
+// WM_SIZE with the client size to the window procedure before it returns. A
+// WS_POPUP window after a successful ChangeDisplaySettingsA is fullscreen in
+// that mode, covering the screen, whatever size was asked for.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
                      HINSTANCE instance, void* param);
+// Shows (SW_SHOW, SW_SHOWNORMAL, SW_RESTORE), hides or minimises the
+// window; returns whether it was shown before.
 BOOL ShowWindow(HWND window, int showCommand);
+// Raises the window in front of the others.
 BOOL SetForegroundWindow(HWND window);
+// Gives the window the keyboard; returns the window that had it.
 HWND SetFocus(HWND window);
+// The window that has the keyboard, or NULL.
 HWND GetFocus();
+// The client area: (0, 0) to its width and height.
 BOOL GetClientRect(HWND window, RECT* rect);
+// Sends WM_DESTROY, drops the window's queued messages and leaves none of
+// its contexts current: non-zero on success, 0 for a window that is not there.
 BOOL DestroyWindow(HWND window);
+// The window's own device context (CS_OWNDC), the same every time and valid
+// until the window goes; NULL for a window that is not there.
 HDC GetDC(HWND window);
+// 1 for the window's own device context, 0 otherwise.
 int ReleaseDC(HWND window, HDC deviceContext);
+// The number (>= 1) of the closest of the display's pixel formats that is
+// RGBA, double-buffered when asked, for windows, with at least the requested
+// colour bits (the colour buffer's size: 16 for 5-6-5, 24 for 8-8-8), depth,
+// stencil and alpha bits; 0 when none is, or the request is not RGBA for OpenGL.
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);
+// Sets the format once per device context (a second call fails); the
+// window's GL contexts then have that format's sizes.
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request);
+// A new context, sharing with none, for a device context whose format is
+// set, or NULL; what was current stays current.
 HGLRC wglCreateContext(HDC deviceContext);
+// Makes the context current on this thread; (NULL, NULL) releases the current one.
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC context);
+// Deletes the context and, as it shares with none, its textures; 0 for one
+// already deleted.
 BOOL wglDeleteContext(HGLRC context);
+// Shows the back buffer; 0 for a device context without a format.
 BOOL SwapBuffers(HDC deviceContext);
+// DISP_CHANGE_SUCCESSFUL when the display offers a mode of exactly that size
+// with at least that depth (an X server cannot change depth, so a deeper mode
+// serves): the next WS_POPUP window runs in it until ChangeDisplaySettingsA(NULL, 0)
+// restores the desktop. Otherwise DISP_CHANGE_BADMODE (DISP_CHANGE_FAILED
+// without a display).
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+// Win32's display counter, starting at 0: the new count; the cursor is
+// hidden on every window while it is below 0.
 int ShowCursor(BOOL show);
+// A modal box with no parent: returns IDOK, IDYES or IDNO (Return takes OK
+// or Yes, Escape OK or No). When no box can be shown the caption and text go
+// to standard error as "caption: text" and the answer is IDOK (MB_OK) or
+// IDNO (MB_YESNO). A link-time seam: tests link a recorder instead.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Never blocks: moves the backend's pending events into one FIFO queue, then
+// gives the oldest message (removed with PM_REMOVE), else a posted WM_QUIT,
+// else 0. The window and filter arguments are not used. Events become: key
+// down/up -> WM_KEYDOWN/UP with virtual-key codes (auto-repeats are repeated
+// WM_KEYDOWNs with lParam bit 30 set); with Alt held, Alt itself and F10 ->
+// WM_SYSKEYDOWN/UP; the close button and SIGINT/SIGTERM -> WM_SYSCOMMAND
+// SC_CLOSE; minimise -> WM_ACTIVATE with a non-zero high word; restore and
+// focus changes -> WM_ACTIVATE (high word non-zero only while minimised);
+// size changes -> WM_SIZE.
+// Screen saver: when a window is shown and then every 5 s in here, the first
+// shown window's procedure gets WM_SYSCOMMAND SC_SCREENSAVE and then
+// SC_MONITORPOWER; if neither reaches DefWindowProcA the screen saver and
+// display power-down are held off, else allowed.
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
+// Posts WM_CHAR (WM_SYSCHAR) for key-downs of letters (lower case unless
+// Shift or Caps Lock), digits, Space, Return, Escape, Backspace and Tab;
+// other keys make no character and return 0.
 BOOL TranslateMessage(const MSG* message);
+// Calls the window's procedure with the message; 0 for no window.
 LRESULT DispatchMessageA(const MSG* message);
+// The defaults the shell relies on: SC_CLOSE sends WM_CLOSE to the procedure;
+// WM_CLOSE destroys the window; Alt+F4 posts SC_CLOSE; SC_SCREENSAVE and
+// SC_MONITORPOWER let them run; SC_MINIMIZE and SC_RESTORE do so. 0 always.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_QUIT with the code, given once the queue holds nothing else (so after
+// every message already queued), once.
 void PostQuitMessage(int exitCode);
+// Queues the message (for no window: a thread message); 0 for a window that is not there.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure at once; 0 for a window that is not there.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the window exists (was made and not yet destroyed).
 BOOL IsWindow(HWND window);
+// SPI_GETSCREENSAVEACTIVE: whether the screen saver may run (FALSE while a
+// window refuses it, see PeekMessageA); every other action fails.
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+
+#endif  // _WIN32
+
+// What both backends share that is not Win32.
+#include "platform/data_file.h"
+#include "platform/dib_loader.h"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl/sdl_video.h"
 #include "platform/win32.h"
 
 // The SDL box flag for the Win32 icon kind.
@@ -44,6 +45,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
         // A box closed without a button (-1) takes the Escape answer.
         return answer == -1 ? (yesNo ? IDNO : IDOK) : answer;
     }
+    ReportFailure("SDL_ShowMessageBox", SDL_GetError());
     fprintf(stderr, "%s: %s\n", shownCaption, shownText);
     return yesNo ? IDNO : IDOK;
 }

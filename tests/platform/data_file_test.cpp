@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/data_file.h"
@@ -43,9 +41,8 @@ protected:
         ASSERT_TRUE(EnterTemporaryFolder("datafile", &folder));
         // Names differing only in case must be two entries here.
         WriteText("probe", "");
-        struct stat info;
-        caseSensitive = stat("PROBE", &info) != 0;
-        unlink("probe");
+        caseSensitive = !std::filesystem::exists("PROBE");
+        std::filesystem::remove("probe");
     }
     void TearDown() override
     {
@@ -80,7 +77,7 @@ TEST_F(DataFile, ResolvesBothSpellingsInEachLayout)
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         for (const char* name : layout.folders) {
-            ASSERT_EQ(mkdir(name, 0755), 0);
+            ASSERT_TRUE(std::filesystem::create_directory(name));
             WriteText(std::string(name) + "/residenz.chk", name);
             WriteText(std::string(name) + "/vrq.bmp", name);
         }
@@ -97,7 +94,7 @@ TEST_F(DataFile, MatchesFileNamesIgnoringCaseAndPrefersTheExactOne)
     if (!caseSensitive) {
         GTEST_SKIP() << "this file system ignores case itself";
     }
-    ASSERT_EQ(mkdir("Data", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("Data"));
     WriteText("Data/VRQ.BMP", "upper");
     EXPECT_EQ(ResolveDataPath("data/vrq.bmp"), "Data/VRQ.BMP");
     EXPECT_EQ(ReadThrough("data/vrq.bmp"), "upper");
@@ -110,21 +107,21 @@ TEST_F(DataFile, MissingNamesAndFoldersDoNotOpen)
 {
     EXPECT_EQ(ResolveDataPath("data/residenz.chk"), "data/residenz.chk");
     EXPECT_EQ(OpenDataFile("data/residenz.chk", "rb"), nullptr);
-    ASSERT_EQ(mkdir("data", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("data"));
     EXPECT_EQ(OpenDataFile("data/residenz.chk", "rb"), nullptr);
-    ASSERT_EQ(mkdir("data/residenz.chk", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("data/residenz.chk"));
     EXPECT_EQ(OpenDataFile("data/residenz.chk", "rb"), nullptr);
     EXPECT_EQ(OpenDataFile("data", "rb"), nullptr);
     // The only entries ignoring case are folders too: still nothing to read.
     if (caseSensitive) {
-        ASSERT_EQ(mkdir("data/TAVERNE.CMA", 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory("data/TAVERNE.CMA"));
         EXPECT_EQ(OpenDataFile("data/taverne.cma", "rb"), nullptr);
     }
 }
 
 TEST_F(DataFile, AbsoluteNamesAreTriedExactly)
 {
-    ASSERT_EQ(mkdir("data", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("data"));
     WriteText("data/vrq.bmp", "absolute");
     std::string absolute = folder.path + "/data/vrq.bmp";
     EXPECT_EQ(ReadThrough(absolute.c_str()), "absolute");

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/dib_loader.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_seams.h"
 
 namespace {
@@ -206,9 +206,8 @@ class DibLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvessa-dib-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = MakeTemporaryFolder("dib");
+        ASSERT_FALSE(folder.empty());
         ResetMessageBoxes();
         ClearInjectedFailures();
     }
@@ -216,8 +215,7 @@ protected:
     void TearDown() override
     {
         ClearInjectedFailures();
-        std::string command = "rm -rf '" + folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
+        RemoveFolder(folder);
     }
 
     std::string WriteFile(const char* name, const Bytes& bytes)

@@ -1,5 +1,6 @@
-// Case-blind opening of the program's data files, so that "data/..." and
-// "Data/..." both find one folder on a file system that tells case apart.
+// The POSIX side of data_file.h: case-blind opening of the program's data
+// files, so that "data/..." and "Data/..." both find one folder on a file
+// system that tells case apart.
 #include "platform/data_file.h"
 
 #include <dirent.h>

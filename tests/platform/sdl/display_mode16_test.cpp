@@ -17,7 +17,7 @@
 static XvfbServer xvfb;
 static Display* xDisplay;
 
-// One Xvfb for the whole test program: SDL stays on the display it first opened.
+// One Xvfb for the whole test program: the backend stays on the display it first opened.
 static const bool environment = AddXvfbEnvironment("800x600x16", &xvfb, &xDisplay);
 
 static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,0 +1,150 @@
+// ChoosePixelFormat and SetPixelFormat over the display's GLX frame-buffer
+// configurations, read in one place; format numbers count them from 1.
+// The calls' contracts stand beside their prototypes in platform/win32.h.
+#include "platform/sdl/pixel_formats.h"
+
+#include <SDL_syswm.h>
+#include <GL/glx.h>
+
+#include <vector>
+
+#include "platform/seams.h"
+#include "platform/sdl/sdl_video.h"
+
+// How far an offer overshoots the request, or -1 when it falls short.
+static int OfferExcess(const PixelFormatOffer& offer, const PIXELFORMATDESCRIPTOR& request)
+{
+    if (!offer.windowRgba || ((request.dwFlags & PFD_DOUBLEBUFFER) && !offer.doubleBuffered)) {
+        return -1;
+    }
+    if (offer.colour < request.cColorBits || offer.depth < request.cDepthBits ||
+        offer.stencil < request.cStencilBits || offer.alpha < request.cAlphaBits) {
+        return -1;
+    }
+    return (offer.colour - request.cColorBits) * 4 + (offer.depth - request.cDepthBits) * 2 +
+           (offer.stencil - request.cStencilBits) + (offer.doubleBuffered ? 0 : 1);
+}
+
+int ChooseClosestFormat(const PixelFormatOffer* offers, size_t count,
+                        const PIXELFORMATDESCRIPTOR& request)
+{
+    if (request.iPixelType != PFD_TYPE_RGBA || !(request.dwFlags & PFD_SUPPORT_OPENGL)) {
+        return 0;
+    }
+    int best = 0;
+    int bestExcess = -1;
+    for (size_t index = 0; index < count; ++index) {
+        int excess = OfferExcess(offers[index], request);
+        if (excess >= 0 && (bestExcess < 0 || excess < bestExcess)) {
+            best = int(index) + 1;
+            bestExcess = excess;
+        }
+    }
+    return best;
+}
+
+// One attribute of a GLX configuration, 0 when it cannot be read.
+static int ConfigValue(Display* display, GLXFBConfig config, int attribute)
+{
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
+
+// The display's GLX configurations, in GLX's order, as pixel-format offers;
+// false (with the cause on standard error) when there are none to read.
+static bool ReadFormatOffers(PlatformWindow* window, std::vector<PixelFormatOffer>* offers)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdlWindow, &info)) {
+        ReportFailure("SDL_GetWindowWMInfo", SDL_GetError());
+        return false;
+    }
+    if (info.subsystem != SDL_SYSWM_X11) {
+        ReportFailure("SDL_GetWindowWMInfo", "not an X11 window");
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    if (!configs || count <= 0) {
+        ReportFailure("glXGetFBConfigs", "no configuration");
+        if (configs) {
+            XFree(configs);
+        }
+        return false;
+    }
+    for (int index = 0; index < count; ++index) {
+        GLXFBConfig config = configs[index];
+        PixelFormatOffer offer = {};
+        offer.windowRgba = ConfigValue(display, config, GLX_VISUAL_ID) != 0 &&
+                           (ConfigValue(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
+                           (ConfigValue(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
+                           ConfigValue(display, config, GLX_X_RENDERABLE);
+        offer.doubleBuffered = ConfigValue(display, config, GLX_DOUBLEBUFFER) != 0;
+        offer.colour = ConfigValue(display, config, GLX_BUFFER_SIZE);
+        offer.red = ConfigValue(display, config, GLX_RED_SIZE);
+        offer.green = ConfigValue(display, config, GLX_GREEN_SIZE);
+        offer.blue = ConfigValue(display, config, GLX_BLUE_SIZE);
+        offer.alpha = ConfigValue(display, config, GLX_ALPHA_SIZE);
+        offer.depth = ConfigValue(display, config, GLX_DEPTH_SIZE);
+        offer.stencil = ConfigValue(display, config, GLX_STENCIL_SIZE);
+        offers->push_back(offer);
+    }
+    XFree(configs);
+    return true;
+}
+
+int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request)
+{
+    if (InjectedFailure("ChoosePixelFormat")) {
+        return 0;
+    }
+    PlatformWindow* window = FindDeviceContextWindow(deviceContext);
+    std::vector<PixelFormatOffer> offers;
+    if (!window || !request || !ReadFormatOffers(window, &offers)) {
+        return 0;
+    }
+    int format = ChooseClosestFormat(offers.data(), offers.size(), *request);
+    if (format == 0) {
+        ReportFailure("glXGetFBConfigs", "no configuration meets the requested pixel format");
+    }
+    return format;
+}
+
+BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
+{
+    if (InjectedFailure("SetPixelFormat")) {
+        return FALSE;
+    }
+    PlatformWindow* window = FindDeviceContextWindow(deviceContext);
+    std::vector<PixelFormatOffer> offers;
+    if (!window || window->pixelFormat != 0 || !ReadFormatOffers(window, &offers) ||
+        format < 1 || size_t(format) > offers.size() || !offers[format - 1].windowRgba) {
+        return FALSE;
+    }
+    // SDL picks the GL visual when it makes a window, so the still hidden
+    // window is made again with the format's sizes.
+    const PixelFormatOffer& sizes = offers[format - 1];
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sizes.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sizes.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sizes.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, sizes.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, sizes.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, sizes.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_Window* remade = MakeSdlWindow(window);
+    if (!remade) {
+        return FALSE;
+    }
+    if (window->shown) {
+        SDL_ShowWindow(remade);
+    }
+    SDL_DestroyWindow(window->sdlWindow);
+    window->sdlWindow = remade;
+    window->pixelFormat = format;
+    return TRUE;
+}

@@ -1,0 +1,33 @@
+// The SDL backend's start-up and its one state record: SDL's video on first
+// need (X11 only, as pixel formats are GLX's), and the cause line of failures.
+#include "platform/sdl/sdl_video.h"
+
+#include <cstdio>
+
+SdlPlatform platform;
+
+void ReportFailure(const char* call, const char* cause)
+{
+    fprintf(stderr, "orvessa: %s: %s\n", call, cause && cause[0] ? cause : "unknown cause");
+}
+
+bool EnsureVideo()
+{
+    if (platform.videoReady) {
+        return true;
+    }
+    // Closing the last window is the program's business (WM_CLOSE), not a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Pixel formats are GLX's, so only X11 will do; without an X display SDL
+    // would otherwise fall back to an off-screen driver nobody can see.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ReportFailure("SDL_InitSubSystem", SDL_GetError());
+        return false;
+    }
+    // Keys arrive as key events; TranslateMessage makes the characters itself.
+    SDL_StopTextInput();
+    platform.videoReady = true;
+    ApplyCursor();
+    return true;
+}
