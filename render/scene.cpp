@@ -15,8 +15,6 @@
 unsigned int cubeTexture = 0;
 unsigned int screenTexture = 0;
 
-const char CUBE_BITMAP_PATH[] = "Data/vrq.bmp";
-
 // Sets the viewport to the client size and a 45 degree perspective for it.
 // Without a current context the GL calls have nothing to act on.
 void ResizeScene(int width, int height)

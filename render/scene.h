@@ -5,7 +5,7 @@
 #include "platform/dib_loader.h"
 
 // The cube bitmap, relative to the current directory.
-extern const char CUBE_BITMAP_PATH[];
+constexpr char CUBE_BITMAP_PATH[] = "Data/vrq.bmp";
 
 // Texture names of the current context (0 when none was created).
 extern unsigned int cubeTexture;

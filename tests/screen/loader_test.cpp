@@ -363,4 +363,31 @@ INSTANTIATE_TEST_SUITE_P(States, LoaderStop,
                                            LoaderState::WaitingForServedUpload),
                          LoaderStateName);
 
+// A loader that cannot go on (here its decode waits for the pixel store the
+// test holds, as one waits on a file that never answers) does not hold the
+// close: StopLoader returns after its bound and says the loader still runs.
+TEST_F(LoaderHandshake, StopGivesUpOnAStuckLoaderAfterItsBoundAndSaysSo)
+{
+    std::unique_lock<std::mutex> store(pixelStoreLock);
+    StartLoader();
+    auto start = Clock::now();
+    StopLoader();
+    auto waited = Clock::now() - start;
+    EXPECT_GE(Milliseconds(waited), LOADER_STOP_WAIT_MS - 50);
+    EXPECT_LT(Milliseconds(waited), HANG_LIMIT.count());
+    EXPECT_TRUE(LoaderStillRunning());
+    // A second stop does not wait again.
+    start = Clock::now();
+    StopLoader();
+    EXPECT_LT(Milliseconds(Clock::now() - start), PROMPT.count());
+    // Once free, the loader ends by itself.
+    store.unlock();
+    auto deadline = Clock::now() + HANG_LIMIT;
+    while (LoaderStillRunning() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_FALSE(LoaderStillRunning());
+    ResetLoaderForTest();
+}
+
 }  // namespace
