@@ -1,6 +1,7 @@
 // The loader thread, the two request flags and the ScreenRegion handshake
 // that hands each decoded screen to the renderer.
 #include "screen/loader.h"
+#include "screen/loader_testing.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 // A posted region: the first width x height x 3 bytes of the ScreenBuffer,
 // to be placed at (x, y) of the screen texture.
@@ -40,14 +39,3 @@ bool TakePendingRegion(ScreenRegion* region);
 void AcknowledgeRegion();
 
 void LoaderThreadMain();
-
-// Tests only, with no loader thread running: clears both request flags and
-// the region so that one process can run the loader several times. The
-// program itself never clears quitRequested.
-void ResetLoaderForTest();
-
-// The request flags, both guarded by handshakeLock (the one lock of the
-// handshake, with one condition the loader waits on).
-extern std::mutex handshakeLock;
-extern bool advanceRequested;
-extern bool quitRequested;

@@ -16,6 +16,7 @@
 #include "harness/x11_driver.h"
 #include "render/display_settings.h"
 #include "screen/loader.h"
+#include "screen/loader_testing.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_seams.h"
 #include "tests/support/xvfb_environment.h"

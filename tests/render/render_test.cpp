@@ -19,6 +19,7 @@
 #include "render/draw.h"
 #include "render/scene.h"
 #include "screen/loader.h"
+#include "screen/loader_testing.h"
 #include "screen/screen_buffer.h"
 #include "harness/xvfb.h"
 #include "tests/support/bitmap_file.h"

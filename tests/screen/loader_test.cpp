@@ -13,6 +13,7 @@
 
 #include "screen/decoder.h"
 #include "screen/loader.h"
+#include "screen/loader_testing.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
 #include "tests/support/temp_folder.h"

@@ -10,6 +10,7 @@
 #include "platform/win32.h"
 #include "render/display_settings.h"
 #include "screen/loader.h"
+#include "screen/loader_testing.h"
 #include "tests/support/shell_sandbox.h"
 #include "tests/support/test_seams.h"
 #include "window/render_window.h"
