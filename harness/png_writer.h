@@ -1,4 +1,5 @@
-// Writes an RGB image as a PNG file (zlib-compressed), for screenshots.
+// Writes an RGB image (top row first, rows packed) as a PNG file, for
+// screenshots; false when the image is empty or the file cannot be written.
 #pragma once
 
 #include <string>

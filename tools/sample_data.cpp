@@ -2,12 +2,12 @@
 // and the build's data folder always have the same pictures.
 #include "tools/sample_data.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
@@ -308,18 +308,12 @@ static bool WriteWholeFile(const std::string& path, const unsigned char* data, s
     return fclose(file) == 0 && written;
 }
 
-// mkdir -p: each prefix of the path in turn, tolerating those that exist.
+// mkdir -p, tolerating folders that exist, with either system's separators.
 static bool MakeFolders(const std::string& path)
 {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return !error && std::filesystem::is_directory(path, error);
 }
 
 // The last part of a data-file name the program opens ("data/residenz.chk"

@@ -1,8 +1,8 @@
-// The screenshot PNG writer: a file whose chunks check out and whose image
-// data inflates back to the rows that were written.
+// The screenshot PNG writer: what it writes reads back through libpng as the
+// same RGB pixels, and it refuses what it cannot write.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
+#include <png.h>
 
 #include <cstdio>
 #include <string>
@@ -10,74 +10,41 @@
 
 #include "harness/png_writer.h"
 
-static unsigned long ReadBigEndian(const unsigned char* at)
+// The file read back as 8-bit RGB; empty when libpng cannot read it.
+static std::vector<unsigned char> ReadBackRgb(const std::string& path, png_uint_32* width, png_uint_32* height)
 {
-    return (unsigned long)at[0] << 24 | (unsigned long)at[1] << 16 | (unsigned long)at[2] << 8 | at[3];
-}
-
-static std::vector<unsigned char> ReadFile(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* in = fopen(path.c_str(), "rb");
-    if (!in) {
-        return bytes;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> rgb;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return rgb;
     }
-    int c;
-    while ((c = fgetc(in)) != EOF) {
-        bytes.push_back((unsigned char)c);
+    *width = image.width;
+    *height = image.height;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        rgb.clear();
     }
-    fclose(in);
-    return bytes;
+    png_image_free(&image);
+    return rgb;
 }
 
 TEST(PngWriterTest, WritesAnRgbImageThatReadsBack)
 {
+    // Odd width, so a row-stride slip shows; extreme values in every channel.
     const int width = 3;
     const int height = 2;
-    const unsigned char rgb[width * height * 3] = {
+    const std::vector<unsigned char> rgb = {
         255, 0, 0,   0, 255, 0,   0, 0, 255,
         1, 2, 3,     250, 251, 252, 128, 64, 32,
     };
-    std::string path = testing::TempDir() + "platform_png_test.png";
-    ASSERT_TRUE(WritePng(path, rgb, width, height));
-    std::vector<unsigned char> file = ReadFile(path);
-    ASSERT_GT(file.size(), 8u);
-    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    ASSERT_TRUE(std::equal(signature, signature + 8, file.begin()));
-
-    std::vector<std::string> types;
-    std::vector<unsigned char> packed;
-    size_t at = 8;
-    while (at + 12 <= file.size()) {
-        unsigned long length = ReadBigEndian(&file[at]);
-        ASSERT_LE(at + 12 + length, file.size());
-        std::string type(file.begin() + long(at) + 4, file.begin() + long(at) + 8);
-        uLong crc = crc32(0L, &file[at + 4], uInt(length + 4));
-        EXPECT_EQ(crc, ReadBigEndian(&file[at + 8 + length])) << type;
-        if (type == "IHDR") {
-            EXPECT_EQ(ReadBigEndian(&file[at + 8]), unsigned(width));
-            EXPECT_EQ(ReadBigEndian(&file[at + 12]), unsigned(height));
-            EXPECT_EQ(file[at + 16], 8) << "bit depth";
-            EXPECT_EQ(file[at + 17], 2) << "colour type RGB";
-        }
-        if (type == "IDAT") {
-            packed.insert(packed.end(), &file[at + 8], &file[at + 8] + length);
-        }
-        types.push_back(type);
-        at += 12 + length;
-    }
-    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    EXPECT_EQ(at, file.size());
-
-    std::vector<unsigned char> rows((width * 3 + 1) * height);
-    uLongf rowsSize = uLongf(rows.size());
-    ASSERT_EQ(uncompress(rows.data(), &rowsSize, packed.data(), uLong(packed.size())), Z_OK);
-    ASSERT_EQ(rowsSize, rows.size());
-    for (int y = 0; y < height; ++y) {
-        EXPECT_EQ(rows[size_t(y) * (width * 3 + 1)], 0) << "filter byte";
-        EXPECT_TRUE(std::equal(rgb + y * width * 3, rgb + (y + 1) * width * 3,
-                               rows.begin() + long(y) * (width * 3 + 1) + 1));
-    }
+    std::string path = testing::TempDir() + "harness_png_test.png";
+    ASSERT_TRUE(WritePng(path, rgb.data(), width, height));
+    png_uint_32 readWidth = 0, readHeight = 0;
+    EXPECT_EQ(ReadBackRgb(path, &readWidth, &readHeight), rgb);
+    EXPECT_EQ(readWidth, png_uint_32(width));
+    EXPECT_EQ(readHeight, png_uint_32(height));
     remove(path.c_str());
 }
 

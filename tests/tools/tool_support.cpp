@@ -1,0 +1,161 @@
+// The tool run as a child process with its two output streams apart, and
+// the test pictures written through the libraries.
+#include "tool_support.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "screen/decoder.h"
+#include "screen/screen_buffer.h"
+
+extern char** environ;
+
+// The file in chunks; a missing file reads as nothing.
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return bytes;
+    }
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    fclose(file);
+    return bytes;
+}
+
+// The bytes as the whole file.
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written;
+}
+
+// Standard output and error go to files of their own, read once it ends.
+ToolRun RunTool(const std::vector<std::string>& arguments)
+{
+    ToolRun run = {-1, "", ""};
+    char outPath[] = "/tmp/orvessa-tool-out-XXXXXX";
+    char errPath[] = "/tmp/orvessa-tool-err-XXXXXX";
+    int out = mkstemp(outPath), err = mkstemp(errPath);
+    std::vector<std::string> all = {ORVESSA_DATA_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    pid_t pid = 0;
+    int waited = 0;
+    if (out >= 0 && err >= 0 && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+        waitpid(pid, &waited, 0) == pid && WIFEXITED(waited)) {
+        run.status = WEXITSTATUS(waited);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<unsigned char> outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
+    run.out.assign(outBytes.begin(), outBytes.end());
+    run.err.assign(errBytes.begin(), errBytes.end());
+    close(out);
+    close(err);
+    unlink(outPath);
+    unlink(errPath);
+    return run;
+}
+
+// Short or missing files padded with zeros, as the program pads them.
+std::vector<unsigned char> ExpandPair(const std::string& base)
+{
+    std::vector<unsigned char> indices = ReadBytes(base + ".chk"), colourMap = ReadBytes(base + ".cma");
+    indices.resize(SCREEN_PIXELS);
+    colourMap.resize(COLOUR_MAP_BYTES);
+    std::vector<unsigned char> rgb(SCREEN_IMAGE_BYTES);
+    ExpandIndexedPixels(indices.data(), colourMap.data(), rgb.data());
+    return rgb;
+}
+
+// libpng with its defaults, as an image program would write the file.
+bool WriteTestPng(const std::string& path, int width, int height, int colourType,
+                  const std::vector<unsigned char>& samples, const std::vector<unsigned char>& palette,
+                  const std::vector<unsigned char>& alphas)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(height);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> entries;
+    for (size_t i = 0; i + 2 < palette.size(); i += 3) {
+        entries.push_back({palette[i], palette[i + 1], palette[i + 2]});
+    }
+    if (!entries.empty()) {
+        png_set_PLTE(png, info, entries.data(), int(entries.size()));
+    }
+    if (!alphas.empty()) {
+        png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    size_t rowBytes = samples.size() / size_t(height);
+    for (int y = 0; y < height; ++y) {
+        rows[y] = const_cast<png_bytep>(samples.data() + size_t(y) * rowBytes);
+    }
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0;
+}
+
+// libjpeg with its defaults and the quality given.
+bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+                   int quality)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    jpeg.image_width = JDIMENSION(width);
+    jpeg.image_height = JDIMENSION(height);
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, quality, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(jpeg.next_scanline) * width * 3);
+        jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return fclose(file) == 0;
+}

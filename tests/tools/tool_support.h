@@ -1,0 +1,33 @@
+// What the tool's tests share: the real orvessa-data run with its output
+// and status, the pair it wrote read back, and small pictures written with
+// libpng and libjpeg as any other program would write them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status;  // exit status, -1 when it did not end normally
+    std::string out;
+    std::string err;
+};
+
+// Runs orvessa-data with the arguments in the current directory.
+ToolRun RunTool(const std::vector<std::string>& arguments);
+
+// The whole file, or an empty vector when it cannot be read.
+std::vector<unsigned char> ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// BASE.chk and BASE.cma expanded as the program expands them: 640 x 480 RGB.
+std::vector<unsigned char> ExpandPair(const std::string& base);
+
+// A PNG of the given colour type (PNG_COLOR_TYPE_*) at 8 bits a sample, rows
+// packed, top row first; palette (256 RGB entries) for palette images,
+// alphas for their tRNS (may be empty).
+bool WriteTestPng(const std::string& path, int width, int height, int colourType,
+                  const std::vector<unsigned char>& samples, const std::vector<unsigned char>& palette = {},
+                  const std::vector<unsigned char>& alphas = {});
+// An RGB baseline JPEG of the quality given.
+bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+                   int quality);

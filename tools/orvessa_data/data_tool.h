@@ -1,0 +1,30 @@
+// What the subcommands of orvessa-data share: their entry points, the exit
+// statuses, and the one form every message takes ("orvessa-data: WHAT: why").
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Success, a failure of the work itself, a command line that makes no sense.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Each subcommand takes the arguments after its own name and returns the
+// exit status. Import and export exist only where the image libraries were
+// found; elsewhere they say so and fail.
+int RunSample(int argc, char** argv);
+int RunImport(int argc, char** argv);
+int RunExport(int argc, char** argv);
+int RunCheck(int argc, char** argv);
+
+// "orvessa-data: subject: text" on standard error; subject may be empty.
+void ReportProblem(const std::string& subject, const std::string& text);
+// A usage problem: the message, then a pointer to the subcommand's --help.
+// The caller ends with EXIT_USAGE.
+void ReportUsage(const char* subcommand, const std::string& text);
+// True when the argument asks for help ("--help" or "-h").
+bool IsHelpArgument(const char* argument);
+
+// 307200 as "307,200": sizes in messages are read by people.
+std::string GroupDigits(unsigned long long value);

@@ -1,0 +1,349 @@
+// PNG and JPEG decoding through libpng and libjpeg-turbo. Both report
+// errors by a long jump out of the library; each decoder keeps everything
+// that lives across that jump declared before it, and turns the library's
+// report into the one sentence the user sees.
+#include "tools/orvessa_data/image_read.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+namespace {
+
+// The PNG file in memory, read through libpng's read callback.
+struct PngSource {
+    const unsigned char* bytes;
+    size_t size;
+    size_t offset;
+    bool truncated;
+    char message[200];
+};
+
+// libjpeg's error manager with the place to jump back to and what was seen.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    bool truncated;
+    char message[JMSG_LENGTH_MAX];
+};
+
+}  // namespace
+
+// Progressive JPEG files may hold any number of scans; a few hundred already
+// is far past any real file, and each costs a pass over the whole picture.
+static const int MAX_JPEG_SCANS = 500;
+
+static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+static const unsigned char JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
+
+// The size check made from the header alone, before pixels are allocated.
+static bool CheckImageSize(unsigned long long width, unsigned long long height, std::string* problem)
+{
+    if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && width * height <= MAX_IMAGE_PIXELS) {
+        return true;
+    }
+    *problem = "image of " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+               " is too large (at most 16,384 on a side and 64 million pixels)";
+    return false;
+}
+
+// Colour times opacity, rounded: the picture laid on black.
+static unsigned char OnBlack(unsigned int colour, unsigned int alpha)
+{
+    return static_cast<unsigned char>((colour * alpha + 127) / 255);
+}
+
+// libpng's errors: keep the text, jump back to the decoder.
+static void PngError(png_structp png, png_const_charp message)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    snprintf(source->message, sizeof source->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings concern what the picture does not need (ancillary chunks); the
+// image decodes regardless.
+static void PngWarning(png_structp, png_const_charp) {}
+
+// Hands libpng the next bytes of the file; running out is a truncated file.
+static void PngRead(png_structp png, png_bytep out, png_size_t length)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->size - source->offset < length) {
+        source->truncated = true;
+        png_error(png, "file is truncated");
+    }
+    memcpy(out, source->bytes + source->offset, length);
+    source->offset += length;
+}
+
+// The palette, each entry composited on black by its tRNS opacity.
+static void CopyPngPalette(png_structp png, png_infop info, unsigned char* palette)
+{
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &entries, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+    }
+    for (int i = 0; i < count && i < 256; ++i) {
+        unsigned int alpha = i < alphaCount ? alphas[i] : 255;
+        palette[3 * i] = OnBlack(entries[i].red, alpha);
+        palette[3 * i + 1] = OnBlack(entries[i].green, alpha);
+        palette[3 * i + 2] = OnBlack(entries[i].blue, alpha);
+    }
+}
+
+// Asks libpng for 8-bit samples: palette indices one a byte, everything
+// else as RGB, with an alpha channel when the file has transparency.
+static void SetPngTransforms(png_structp png, png_infop info)
+{
+    int colourType = png_get_color_type(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+    } else {
+        png_set_expand(png);
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// Lays the RGBA rows on black, in place, into packed RGB.
+static void CompositeRgba(std::vector<unsigned char>* pixels, size_t count)
+{
+    unsigned char* data = pixels->data();
+    for (size_t n = 0; n < count; ++n) {
+        const unsigned char* in = data + 4 * n;
+        unsigned char alpha = in[3];
+        unsigned char red = OnBlack(in[0], alpha), green = OnBlack(in[1], alpha),
+                      blue = OnBlack(in[2], alpha);
+        data[3 * n] = red;
+        data[3 * n + 1] = green;
+        data[3 * n + 2] = blue;
+    }
+    pixels->resize(3 * count);
+}
+
+// The size a PNG claims, from its IHDR chunk, which must come first: known
+// before libpng reads further (a tiny file claiming a huge picture is
+// refused for its size, not for what it lacks).
+static bool CheckPngSize(const unsigned char* bytes, size_t size, std::string* problem)
+{
+    if (size < 24 || memcmp(bytes + 12, "IHDR", 4) != 0) {
+        return true;
+    }
+    unsigned long long width = png_get_uint_32(bytes + 16), height = png_get_uint_32(bytes + 20);
+    return CheckImageSize(width, height, problem);
+}
+
+// The PNG through libpng: palette images as indices, the rest as RGB on black.
+static bool DecodePng(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
+{
+    if (!CheckPngSize(bytes, size, problem)) {
+        return false;
+    }
+    PngSource source = {bytes, size, 0, false, ""};
+    std::vector<png_bytep> rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *problem = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *problem = source.truncated ? "file is truncated"
+                                    : std::string("PNG file is damaged (") + source.message + ")";
+        return false;
+    }
+    png_set_read_fn(png, &source, PngRead);
+    // libpng's own bound as well, for an IHDR the check above did not see.
+    png_set_user_limits(png, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    SetPngTransforms(png, info);
+    image->width = int(width);
+    image->height = int(height);
+    image->indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    size_t channels = png_get_channels(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    image->pixels.resize(rowBytes * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = image->pixels.data() + y * rowBytes;
+    }
+    png_read_image(png, rows.data());
+    if (image->indexed) {
+        CopyPngPalette(png, info, image->palette);
+    } else if (channels == 4) {
+        CompositeRgba(&image->pixels, size_t(width) * height);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// libjpeg's fatal errors: keep the text, jump back to the decoder.
+static void JpegError(j_common_ptr jpeg)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    jpeg->err->format_message(jpeg, errors->message);
+    longjmp(errors->jump, 1);
+}
+
+// Warnings (level -1) about data that ends early mark the file truncated;
+// the rest are damage libjpeg recovers from, and the trace levels are noise.
+static void JpegMessage(j_common_ptr jpeg, int level)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF) {
+        errors->truncated = true;
+    }
+}
+
+// Refuses files with more scans than any real picture has.
+static void JpegProgress(j_common_ptr jpeg)
+{
+    if (jpeg->is_decompressor) {
+        j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(jpeg);
+        if (decompress->input_scan_number > MAX_JPEG_SCANS) {
+            JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+            snprintf(errors->message, sizeof errors->message, "more than %d scans", MAX_JPEG_SCANS);
+            longjmp(errors->jump, 1);
+        }
+    }
+}
+
+// The JPEG through libjpeg-turbo as RGB, grey ones included; CMYK is refused.
+static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
+{
+    jpeg_decompress_struct jpeg;
+    JpegErrors errors;
+    jpeg_progress_mgr progress;
+    volatile bool refused = false;
+    jpeg.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegError;
+    errors.manager.emit_message = JpegMessage;
+    errors.truncated = false;
+    errors.message[0] = '\0';
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&jpeg);
+        if (!refused) {
+            *problem = errors.truncated ? "file is truncated"
+                                        : std::string("JPEG file is damaged (") + errors.message + ")";
+        }
+        return false;
+    }
+    jpeg_create_decompress(&jpeg);
+    progress.progress_monitor = JpegProgress;
+    jpeg.progress = &progress;
+    jpeg_mem_src(&jpeg, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&jpeg, TRUE);
+    if (!CheckImageSize(jpeg.image_width, jpeg.image_height, problem)) {
+        refused = true;
+        ERREXIT(&jpeg, JERR_EMPTY_IMAGE);
+    }
+    if (jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK) {
+        *problem = "CMYK JPEG files are not supported";
+        refused = true;
+        ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
+    }
+    jpeg.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&jpeg);
+    image->width = int(jpeg.output_width);
+    image->height = int(jpeg.output_height);
+    image->indexed = false;
+    size_t rowBytes = size_t(jpeg.output_width) * 3;
+    image->pixels.resize(rowBytes * jpeg.output_height);
+    while (jpeg.output_scanline < jpeg.output_height) {
+        JSAMPROW row = image->pixels.data() + size_t(jpeg.output_scanline) * rowBytes;
+        jpeg_read_scanlines(&jpeg, &row, 1);
+    }
+    bool truncated = errors.truncated;
+    jpeg_destroy_decompress(&jpeg);
+    if (truncated) {
+        *problem = "file is truncated";
+        return false;
+    }
+    return true;
+}
+
+// True when the bytes so far are the start of the signature (a file too
+// short to tell is a truncated one of that kind).
+static bool StartsLike(const unsigned char* bytes, size_t size, const unsigned char* signature, size_t length)
+{
+    size_t compared = size < length ? size : length;
+    return memcmp(bytes, signature, compared) == 0;
+}
+
+// Tells PNG from JPEG by the signature and hands the bytes to that decoder.
+bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
+{
+    *image = DecodedImage();
+    if (size == 0) {
+        *problem = "file is empty";
+        return false;
+    }
+    bool png = StartsLike(bytes, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
+    bool jpeg = StartsLike(bytes, size, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE);
+    if (!png && !jpeg) {
+        *problem = "not a PNG or JPEG file";
+        return false;
+    }
+    if ((png && size < sizeof PNG_SIGNATURE) || (jpeg && size < sizeof JPEG_SIGNATURE)) {
+        *problem = "file is truncated";
+        return false;
+    }
+    bool decoded = png ? DecodePng(bytes, size, image, problem) : DecodeJpeg(bytes, size, image, problem);
+    if (!decoded) {
+        *image = DecodedImage();
+    }
+    return decoded;
+}
+
+// The whole file into memory first: the decoders read from there, as the fuzz target feeds them.
+bool ReadImageFile(const char* path, DecodedImage* image, std::string* problem)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        *problem = std::string("cannot be opened (") + strerror(errno) + ")";
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    // A folder opens on some systems and then fails to read.
+    bool failed = ferror(file) != 0;
+    int readError = errno;
+    fclose(file);
+    if (failed) {
+        *problem = std::string("cannot be read (") + strerror(readError) + ")";
+        return false;
+    }
+    return DecodeImageBytes(bytes.data(), bytes.size(), image, problem);
+}
+
+// Indices expanded through the palette; RGB as it is.
+std::vector<unsigned char> ImageAsRgb(const DecodedImage& image)
+{
+    if (!image.indexed) {
+        return image.pixels;
+    }
+    std::vector<unsigned char> rgb(image.pixels.size() * 3);
+    for (size_t n = 0; n < image.pixels.size(); ++n) {
+        memcpy(&rgb[3 * n], &image.palette[3 * size_t(image.pixels[n])], 3);
+    }
+    return rgb;
+}

@@ -1,0 +1,155 @@
+// orvessa-data import IMAGE BASE: a PNG or JPEG turned into a screen pair,
+// scaled when asked to, its colours kept or reduced to 256.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/image_read.h"
+#include "tools/orvessa_data/quantise.h"
+#include "tools/orvessa_data/resample.h"
+#include "screen/screen_buffer.h"
+#include "tools/orvessa_data/screen_files.h"
+
+static const char IMPORT_HELP[] =
+    "usage: orvessa-data import [--fit | --fill] [--no-dither] IMAGE BASE\n"
+    "\n"
+    "Reads IMAGE (PNG or JPEG) and writes the screen pair BASE.chk (640 x 480\n"
+    "colour indices, top row first) and BASE.cma (256 RGB colours), e.g.\n"
+    "  orvessa-data import photo.jpg data/taverne\n"
+    "\n"
+    "An image of 640 x 480 is used as it is; any other size needs one of\n"
+    "  --fit        scale it to fit inside the screen, centred on black bars\n"
+    "  --fill       scale it to cover the screen, cropping the centre\n"
+    "An image of at most 256 colours keeps them exactly; any other is reduced\n"
+    "to 256 colours by libimagequant, dithered unless\n"
+    "  --no-dither  is given.\n"
+    "Transparency is laid on black. Both files are replaced together or not\n"
+    "at all: on any failure the old pair is left as it was.\n";
+
+namespace {
+
+struct ImportRequest {
+    const char* image = nullptr;
+    const char* base = nullptr;
+    bool fit = false;
+    bool fill = false;
+    bool dither = true;
+};
+
+}  // namespace
+
+// Options and the two names in any order. False when the command ends
+// here (help shown, or a usage message), with its status in *status.
+static bool ParseImport(int argc, char** argv, ImportRequest* request, int* status)
+{
+    *status = EXIT_USAGE;
+    int names = 0;
+    for (int i = 0; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (IsHelpArgument(argument)) {
+            fputs(IMPORT_HELP, stdout);
+            *status = EXIT_DONE;
+            return false;
+        }
+        if (strcmp(argument, "--fit") == 0) {
+            request->fit = true;
+        } else if (strcmp(argument, "--fill") == 0) {
+            request->fill = true;
+        } else if (strcmp(argument, "--no-dither") == 0) {
+            request->dither = false;
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            ReportUsage("import", std::string("unknown option '") + argument + "'");
+            return false;
+        } else if (names == 0) {
+            request->image = argument;
+            ++names;
+        } else if (names == 1) {
+            request->base = argument;
+            ++names;
+        } else {
+            ReportUsage("import", "import takes one IMAGE and one BASE");
+            return false;
+        }
+    }
+    if (request->fit && request->fill) {
+        ReportUsage("import", "--fit and --fill exclude each other");
+        return false;
+    }
+    if (names != 2) {
+        ReportUsage("import", "import needs IMAGE and BASE: orvessa-data import photo.jpg data/taverne");
+        return false;
+    }
+    return true;
+}
+
+// The screen's indices and colour map from the decoded picture; false with
+// the message already given.
+static bool MakeScreen(const ImportRequest& request, const DecodedImage& image, unsigned char* indices,
+                       unsigned char* colourMap, std::string* how)
+{
+    if (image.indexed && image.width == SCREEN_WIDTH && image.height == SCREEN_HEIGHT) {
+        memcpy(indices, image.pixels.data(), SCREEN_PIXELS);
+        memcpy(colourMap, image.palette, COLOUR_MAP_BYTES);
+        *how = "its own palette kept";
+        return true;
+    }
+    std::vector<unsigned char> rgb = ImageAsRgb(image);
+    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
+        std::vector<unsigned char> screen;
+        ScreenFit fit = request.fit ? ScreenFit::Fit : ScreenFit::Fill;
+        if (!ScaleToScreen(rgb.data(), image.width, image.height, fit, &screen)) {
+            ReportProblem(request.image, "the resampler failed (out of memory?)");
+            return false;
+        }
+        rgb.swap(screen);
+        *how = request.fit ? "fitted, " : "filled, ";
+    }
+    bool exact = false;
+    std::string problem;
+    if (!QuantiseScreen(rgb.data(), request.dither, indices, colourMap, &exact, &problem)) {
+        ReportProblem(request.image, problem);
+        return false;
+    }
+    *how += exact            ? "every colour kept"
+            : request.dither ? "256 colours, dithered"
+                             : "256 colours, not dithered";
+    return true;
+}
+
+// Decodes, refuses another size without --fit or --fill, makes the screen and writes the pair
+// whole.
+int RunImport(int argc, char** argv)
+{
+    ImportRequest request;
+    int status = EXIT_DONE;
+    if (!ParseImport(argc, argv, &request, &status)) {
+        return status;
+    }
+    DecodedImage image;
+    std::string problem;
+    if (!ReadImageFile(request.image, &image, &problem)) {
+        ReportProblem(request.image, problem);
+        return EXIT_FAILED;
+    }
+    if ((image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) && !request.fit && !request.fill) {
+        ReportProblem(request.image, "image of " + std::to_string(image.width) + " \u00d7 " +
+                                         std::to_string(image.height) +
+                                         " is not 640 \u00d7 480: give --fit to scale it inside the screen "
+                                         "on black bars, or --fill to cover the screen and crop the centre");
+        return EXIT_FAILED;
+    }
+    std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
+    std::string how;
+    if (!MakeScreen(request, image, indices.data(), colourMap.data(), &how)) {
+        return EXIT_FAILED;
+    }
+    std::string subject;
+    if (!WriteScreenFiles(request.base, indices.data(), colourMap.data(), &subject, &problem)) {
+        ReportProblem(subject, problem);
+        return EXIT_FAILED;
+    }
+    printf("%s.chk, %s.cma: from %s (%d x %d, %s)\n", request.base, request.base, request.image, image.width,
+           image.height, how.c_str());
+    return EXIT_DONE;
+}

@@ -1,0 +1,19 @@
+// A 640 x 480 RGB screen reduced to the program's 307,200 indices and
+// 256-colour map: exactly when it has at most 256 colours, otherwise with
+// libimagequant.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Indices and colour map for the exact colours of the pixels, in the order
+// they first appear (unused entries black); false, with nothing promised
+// in the outputs, when there are more than 256.
+bool CollectExactColours(const unsigned char* rgb, size_t pixels, unsigned char* indices,
+                         unsigned char* colourMap);
+
+// The whole screen: exact colours when there are few enough (*exact true),
+// else libimagequant's 256, dithered or not. False with *problem when the
+// quantiser fails.
+bool QuantiseScreen(const unsigned char* rgb, bool dither, unsigned char* indices, unsigned char* colourMap,
+                    bool* exact, std::string* problem);

@@ -1,0 +1,33 @@
+// orvessa-data sample DIR: the generated sample screens and cube bitmap as a
+// complete data folder.
+#include <cstdio>
+
+#include "tools/orvessa_data/data_tool.h"
+#include "tools/sample_data.h"
+
+static const char SAMPLE_HELP[] =
+    "usage: orvessa-data sample DIR\n"
+    "\n"
+    "Writes a complete sample data folder into DIR (made when missing): the\n"
+    "screens residenz and taverne (residenz.chk, residenz.cma, taverne.chk,\n"
+    "taverne.cma) and the cube bitmap vrq.bmp. Existing files of those names\n"
+    "are replaced. Run orvessa in the folder that holds DIR, named data.\n";
+
+// Writes the sample folder through the generators the tests use too.
+int RunSample(int argc, char** argv)
+{
+    if (argc == 1 && IsHelpArgument(argv[0])) {
+        fputs(SAMPLE_HELP, stdout);
+        return EXIT_DONE;
+    }
+    if (argc != 1 || argv[0][0] == '-') {
+        ReportUsage("sample", argc == 1 ? std::string("unknown option '") + argv[0] + "'"
+                                        : "sample takes one folder: orvessa-data sample DIR");
+        return EXIT_USAGE;
+    }
+    if (!WriteSampleDataFolder(argv[0])) {
+        ReportProblem(argv[0], "cannot write the sample data folder there");
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}
