@@ -1,6 +1,6 @@
 // A program started as a child process: its arguments, working folder and
-// extra environment, its output in a log file, and its exit status once it
-// ends (or once it is ended).
+// extra environment, its output in a log file, and its exit status and peak
+// memory once it ends (or once it is ended).
 #pragma once
 
 #include <string>
@@ -11,6 +11,8 @@ struct ProgramRun {
     pid_t pid;       // 0 once reaped
     int exitStatus;  // valid once reaped; -1 when killed by a signal
     std::string logPath;  // empty: the output went to this process's own
+    long peakResidentKb = 0;  // once reaped: the most memory it held resident, in KiB
+    pid_t heldThread = 0;     // a thread of it held stopped by HoldNewestThread, 0 if none
 };
 
 // Starts arguments[0] (a path, or a name looked up on PATH, such as "wine")
@@ -25,6 +27,14 @@ bool StartProgram(const std::vector<std::string>& arguments, const std::string& 
 // holds its status. Looks often enough to time an exit to a fraction of a
 // millisecond.
 bool WaitForProgramExit(ProgramRun* run, int timeoutMs);
+// Sends the signal (SIGINT, SIGTERM, ...) to a program still running.
+bool SignalProgram(const ProgramRun& run, int signal);
+// Stops the thread the running program started last, where it is, until the
+// program ends, as a thread stuck in the kernel would be: it never returns
+// and cannot be waited for, and the rest of the program runs on. It is
+// traced to hold it, so the waits above reap it too. False when there is no
+// thread besides the main one or it could not be stopped.
+bool HoldNewestThread(ProgramRun* run);
 // Ends a program still running (a run that failed half-way) and reaps it.
 void KillProgram(ProgramRun* run);
 // What the program wrote to its log, for a failure's explanation.

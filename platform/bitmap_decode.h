@@ -15,7 +15,8 @@ constexpr uint32_t DIB_COMPRESSION_RLE4 = 2;
 constexpr uint32_t DIB_COMPRESSION_BITFIELDS = 3;
 
 // The headers' fields, as far as the checks need them: a width of 1 to
-// 16384, a height of 1 to 16384 either way (negative: top row first), a
+// 4096, a height of 1 to 4096 either way (negative: top row first), both
+// no more than the current GL context's largest texture side, a
 // known info-header size (12, 40, 52, 56, 108 or 124), a depth of 1, 4, 8,
 // 16, 24 or 32 with a compression that goes with it, and uncompressed rows
 // that all lie inside the file.

@@ -13,5 +13,8 @@
 // names are only ever tried exactly.
 std::string ResolveDataPath(const char* name);
 
-// fopen() of the resolved path; nullptr when it cannot be opened or is a folder.
+// The resolved path opened for reading with mode ("r", "rb"); nullptr when
+// it cannot be opened or is a folder. Only regular files are read: one that
+// is there but is not a regular file (a FIFO, device or socket) opens as an
+// empty stream, so it counts as an empty file. The open never waits on the file.
 FILE* OpenDataFile(const char* name, const char* mode);

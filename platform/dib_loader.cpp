@@ -13,10 +13,15 @@
 #include "platform/seams.h"
 #include "platform/win32.h"
 
+// After win32.h: on Windows the GL header needs the system's declarations.
+#include <GL/gl.h>
+
 namespace {
 
 constexpr size_t FILE_HEADER_BYTES = 14;
-constexpr int32_t MAX_SIDE = 16384;
+// A cube texture never needs more on a side, and with it a file of a few
+// bytes (RLE data describes any size) can cost at most 4096 x 4096 pixels.
+constexpr int32_t MAX_SIDE = 4096;
 
 enum class DibCheck { Readable, Unknown, Truncated };
 
@@ -87,6 +92,16 @@ static bool IsKnownCompression(uint32_t compression, uint16_t bits)
     }
 }
 
+// The longest side accepted: MAX_SIDE, or less when the current GL context
+// cannot hold a texture that large. Without a current context the query
+// leaves the value as it was, so the bound stays MAX_SIDE.
+static int32_t LongestSide()
+{
+    GLint textureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    return textureSide > 0 && textureSide < MAX_SIDE ? int32_t(textureSide) : MAX_SIDE;
+}
+
 // Classifies the file from its headers: a BMP this loader reads, one it does
 // not know, or one whose uncompressed pixel rows end before the file claims.
 static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader* header)
@@ -115,7 +130,9 @@ static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader
     }
     // Widen before negating: a height of INT32_MIN has no positive int32.
     int64_t rows = header->height < 0 ? -int64_t(header->height) : int64_t(header->height);
-    if (header->width <= 0 || header->width > MAX_SIDE || rows == 0 || rows > MAX_SIDE ||
+    // Checked before anything is allocated for the size the headers claim.
+    int32_t longest = LongestSide();
+    if (header->width <= 0 || header->width > longest || rows == 0 || rows > longest ||
         !IsKnownDepth(header->bitsPerPixel) ||
         !IsKnownCompression(header->compression, header->bitsPerPixel)) {
         return DibCheck::Unknown;

@@ -17,6 +17,7 @@ struct RgbImage {
 // RgbImage, or shows one message box of its own (caption "Error", an OK
 // button) and returns nullptr. The texts: "Failed to open DIB file <path>.\n"
 // for a file that cannot be read or is shorter than a file header, "Unknown
-// DIB file format." for headers it does not read, "Image file conversion
+// DIB file format." for headers it does not read or a side over 4096 (or
+// over the current GL context's largest texture), "Image file conversion
 // error." for pixels that end early or do not decode, "Out of memory.".
 RgbImage* auxDIBImageLoadA(const char* path);

@@ -410,8 +410,9 @@ int ReleaseDC(HWND window, HDC deviceContext);
 // colour bits (the colour buffer's size: 16 for 5-6-5, 24 for 8-8-8), depth,
 // stencil and alpha bits; 0 when none is, or the request is not RGBA for OpenGL.
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);
-// Sets the format once per device context (a second call fails); the
-// window's GL contexts then have that format's sizes.
+// Sets the format once per device context: the same format again succeeds
+// and changes nothing, another fails. The window's GL contexts then have
+// that format's sizes.
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request);
 // A new context, sharing with none, for a device context whose format is
 // set, or NULL; what was current stays current.
@@ -453,7 +454,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
 // Posts WM_CHAR (WM_SYSCHAR) for key-downs of letters (lower case unless
 // Shift or Caps Lock), digits, Space, Return, Escape, Backspace and Tab;
-// other keys make no character and return 0.
+// other keys make no character. Nonzero for every key message
+// (WM_(SYS)KEYDOWN/UP), a character made or not; 0 for any other message.
 BOOL TranslateMessage(const MSG* message);
 // Calls the window's procedure with the message; 0 for no window.
 LRESULT DispatchMessageA(const MSG* message);

@@ -15,9 +15,10 @@ struct ScreenRegion {
 };
 
 constexpr int LOADER_PAUSE_MS = 1000;
-// How long StopLoader waits for the loader to end. A woken loader ends
-// within one decode, a few milliseconds; one that takes longer is stuck.
-constexpr int LOADER_STOP_WAIT_MS = 2000;
+// How long StopLoader waits for the loader to end: short enough that a
+// close still ends the program promptly. A woken loader ends within one
+// decode, well under a millisecond; one that takes longer is stuck.
+constexpr int LOADER_STOP_WAIT_MS = 50;
 
 // Creates the loader thread running LoaderThreadMain; does nothing while a
 // loader thread is already running.

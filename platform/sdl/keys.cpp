@@ -117,14 +117,22 @@ static char CharacterOfKey(WPARAM virtualKey)
     return 0;
 }
 
+// As Win32's: nonzero for every key message, whether it made a character or
+// not; zero for any other message.
 BOOL TranslateMessage(const MSG* message)
 {
-    if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) {
+    if (!message) {
+        return FALSE;
+    }
+    if (message->message == WM_KEYUP || message->message == WM_SYSKEYUP) {
+        return TRUE;
+    }
+    if (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN) {
         return FALSE;
     }
     char character = CharacterOfKey(message->wParam);
     if (character == 0) {
-        return FALSE;
+        return TRUE;
     }
     QueueMessage(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                  WPARAM(static_cast<unsigned char>(character)), message->lParam);

@@ -119,8 +119,12 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
         return FALSE;
     }
     PlatformWindow* window = FindDeviceContextWindow(deviceContext);
+    if (window && window->pixelFormat != 0) {
+        // As Win32: the format it has again changes nothing; another is refused.
+        return window->pixelFormat == format ? TRUE : FALSE;
+    }
     std::vector<PixelFormatOffer> offers;
-    if (!window || window->pixelFormat != 0 || !ReadFormatOffers(window, &offers) ||
+    if (!window || !ReadFormatOffers(window, &offers) ||
         format < 1 || size_t(format) > offers.size() || !offers[format - 1].windowRgba) {
         return FALSE;
     }

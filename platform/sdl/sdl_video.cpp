@@ -1,6 +1,10 @@
 // The SDL backend's start-up and its one state record: SDL's video on first
-// need (X11 only, as pixel formats are GLX's), and the cause line of failures.
+// need (X11 only, as pixel formats are GLX's), the end of the program when
+// the display goes away, and the cause line of failures.
 #include "platform/sdl/sdl_video.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -9,6 +13,24 @@ SdlPlatform platform;
 void ReportFailure(const char* call, const char* cause)
 {
     fprintf(stderr, "orvessa: %s: %s\n", call, cause && cause[0] ? cause : "unknown cause");
+}
+
+// Xlib calls this when the connection to the X server breaks, from whichever
+// thread noticed, and ends the process itself if it returns, running the
+// exit handlers: with the loader's thread still there that is an abort. So
+// it ends the process here, with one line of its own and nothing run after
+// it; a display that went away takes its display mode with it.
+static int EndOnLostDisplay(Display*)
+{
+    static const char line[] = "orvessa: lost the connection to the display\n";
+    ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+    _exit(1);
+}
+
+void KeepDisplayLossHandler()
+{
+    XSetIOErrorHandler(EndOnLostDisplay);
 }
 
 bool EnsureVideo()
@@ -28,6 +50,7 @@ bool EnsureVideo()
     // Keys arrive as key events; TranslateMessage makes the characters itself.
     SDL_StopTextInput();
     platform.videoReady = true;
+    KeepDisplayLossHandler();
     ApplyCursor();
     return true;
 }

@@ -84,6 +84,11 @@ void ReportFailure(const char* call, const char* cause);
 // Starts SDL's video on first need; false (quickly) when there is no display.
 bool EnsureVideo();
 
+// Makes the loss of the X connection end the process at once with status 1
+// and "orvessa: lost the connection to the display" on standard error;
+// called once video starts (SDL leaves a handler it finds in place).
+void KeepDisplayLossHandler();
+
 // Shows or hides the cursor by the ShowCursor counter, on every window.
 void ApplyCursor();
 

@@ -43,7 +43,7 @@ enum class Content {
     BitmapNegativeWidth,
     BitmapNegativeHeight,  // a top-down picture: readable
     BitmapHugeWidth,       // past any side the loader accepts
-    BitmapHugeButShort,    // 16384 x 16384 claimed, a few bytes given
+    BitmapHugeButShort,    // 16384 x 16384 claimed (past the sides accepted), a few bytes given
     BitmapThreeWide,       // 3-pixel rows padded to 12 bytes
 };
 
@@ -93,7 +93,7 @@ const BadFileCase BAD_FILE_CASES[] = {
     {"BitmapNegativeWidth", BITMAP, Content::BitmapNegativeWidth, true, UNKNOWN_FORMAT, Picture::Whole},
     {"BitmapNegativeHeightIsTopDown", BITMAP, Content::BitmapNegativeHeight, false, nullptr, Picture::Whole},
     {"BitmapHugeWidth", BITMAP, Content::BitmapHugeWidth, true, UNKNOWN_FORMAT, Picture::Whole},
-    {"BitmapHugeButShort", BITMAP, Content::BitmapHugeButShort, true, CONVERSION, Picture::Whole},
+    {"BitmapHugeButShort", BITMAP, Content::BitmapHugeButShort, true, UNKNOWN_FORMAT, Picture::Whole},
     {"BitmapThreePixelRows", BITMAP, Content::BitmapThreeWide, false, nullptr, Picture::Whole},
 };
 

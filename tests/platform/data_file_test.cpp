@@ -1,10 +1,21 @@
 // Data-file names: the exact spelling first, then a case-blind match per
-// path component, an exact match preferred; folders and missing files fail.
+// path component, an exact match preferred; folders and missing files fail,
+// and every other file that is not a regular one reads as empty, without
+// waiting.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/data_file.h"
@@ -130,6 +141,98 @@ TEST_F(DataFile, AbsoluteNamesAreTriedExactly)
         EXPECT_EQ(ResolveDataPath(otherCase.c_str()), otherCase);
         EXPECT_EQ(OpenDataFile(otherCase.c_str(), "rb"), nullptr);
     }
+}
+
+// Opens the name, and when the open has not returned within a generous
+// bound opens the FIFO's other end, which ends a blocked open, so that a
+// test of one fails instead of hanging. True when the open had returned.
+bool OpenReturnsInTime(const char* name, const char* fifo, FILE** opened)
+{
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
+    bool released = false;
+    std::thread rescuer([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (returned.wait_for(hold, std::chrono::seconds(10), [&] { return done; }) || !fifo) {
+            return;
+        }
+        released = true;
+        hold.unlock();
+        // A reader blocked in its open already counts, so this open succeeds.
+        int writer = open(fifo, O_WRONLY | O_NONBLOCK);
+        hold.lock();
+        returned.wait_for(hold, std::chrono::seconds(10), [&] { return done; });
+        hold.unlock();
+        if (writer >= 0) {
+            close(writer);
+        }
+    });
+    *opened = OpenDataFile(name, "rb");
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    returned.notify_all();
+    rescuer.join();
+    return !released;
+}
+
+// A FIFO nobody writes (whose blocking open would never return), one with a
+// writer and data waiting, a character device that never ends, a socket,
+// and a FIFO reached ignoring case: each opens at its end, none gives a
+// byte, and none makes the open wait. A link to a regular file still reads.
+TEST_F(DataFile, OnlyRegularFilesAreReadAndTheOpenNeverWaits)
+{
+    ASSERT_TRUE(std::filesystem::create_directory("data"));
+    ASSERT_EQ(mkfifo("data/residenz.chk", 0644), 0);
+    ASSERT_EQ(mkfifo("data/taverne.chk", 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", "data/residenz.cma"), 0);
+    int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = folder.path + "/data/taverne.cma";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    WriteText("data/real.bmp", "regular");
+    ASSERT_EQ(symlink("real.bmp", "data/vrq.bmp"), 0);
+
+    // Held open for writing with bytes in it: readable, but still no file.
+    int reader = open("data/taverne.chk", O_RDONLY | O_NONBLOCK);
+    int writer = open("data/taverne.chk", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "fifo", 4), 4);
+
+    struct SpecialCase {
+        const char* what;
+        const char* name;
+        const char* fifo;  // the FIFO to release a blocked open of
+    } cases[] = {
+        {"FIFO without a writer", "data/residenz.chk", "data/residenz.chk"},
+        {"FIFO with a writer", "data/taverne.chk", nullptr},
+        {"link to a character device", "data/residenz.cma", nullptr},
+        {"socket", "data/taverne.cma", nullptr},
+        {"FIFO found ignoring case", "DATA/RESIDENZ.CHK", "data/residenz.chk"},
+    };
+    for (const SpecialCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.name[0] == 'D' && !caseSensitive) {
+            continue;
+        }
+        FILE* opened = nullptr;
+        EXPECT_TRUE(OpenReturnsInTime(c.name, c.fifo, &opened));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(fgetc(opened), EOF);
+        EXPECT_FALSE(ferror(opened));
+        fclose(opened);
+    }
+    EXPECT_EQ(ReadThrough("data/vrq.bmp"), "regular");
+    close(writer);
+    close(reader);
+    close(server);
 }
 
 }  // namespace

@@ -287,8 +287,13 @@ TEST_F(DibLoaderTest, RejectedFilesShowTheirMessageAndGiveNothing)
 {
     const Bytes good = MakeBmp({"", 40, 24, Bgr24, false});
     const Bytes rle = MakeBmp({"", 40, 8, Rle8, false});
+    Bytes largestClaim = Patched(Patched(good, 18, 4096), 22, 4096);
+    largestClaim.resize(54);
     Bytes hugeClaim = Patched(Patched(good, 18, 16384), 22, 16384);
     hugeClaim.resize(54);
+    // A few bytes of RLE that claim a picture of 768 MiB: refused by its
+    // headers, before a byte is allocated for it.
+    const Bytes rleBomb = Patched(Patched(rle, 18, 16384), 22, 16384);
     const std::string unknown = "Unknown DIB file format.";
     const std::string conversion = "Image file conversion error.";
     struct RejectCase {
@@ -305,8 +310,9 @@ TEST_F(DibLoaderTest, RejectedFilesShowTheirMessageAndGiveNothing)
         {"zero width", Patched(good, 18, 0), unknown},
         {"negative width", Patched(good, 18, uint32_t(-5)), unknown},
         {"zero height", Patched(good, 22, 0), unknown},
-        {"width over 16384", Patched(good, 18, 16385), unknown},
-        {"height under -16384", Patched(good, 22, uint32_t(-16385)), unknown},
+        {"width over 4096", Patched(good, 18, 4097), unknown},
+        {"height over 4096", Patched(good, 22, 4097), unknown},
+        {"height under -4096", Patched(good, 22, uint32_t(-4097)), unknown},
         {"most negative height", Patched(good, 22, uint32_t(INT32_MIN)), unknown},
         {"2 bits per pixel", Patched(good, 28, 2, 2), unknown},
         {"0 bits per pixel", Patched(good, 28, 0, 2), unknown},
@@ -315,7 +321,9 @@ TEST_F(DibLoaderTest, RejectedFilesShowTheirMessageAndGiveNothing)
         {"bit fields at 24 bits", Patched(good, 30, 3), unknown},
         {"pixel rows one byte short", Bytes(good.begin(), good.end() - 1), conversion},
         {"pixel offset past the end", Patched(good, 10, 1u << 30), conversion},
-        {"16384 x 16384 claimed, no pixels", hugeClaim, conversion},
+        {"4096 x 4096 claimed, no pixels", largestClaim, conversion},
+        {"16384 x 16384 claimed, no pixels", hugeClaim, unknown},
+        {"RLE8 claiming 16384 x 16384", rleBomb, unknown},
         {"RLE data ending inside the picture", Bytes(rle.begin(), rle.end() - 6), conversion},
     };
     for (const RejectCase& c : cases) {
@@ -329,6 +337,30 @@ TEST_F(DibLoaderTest, RejectedFilesShowTheirMessageAndGiveNothing)
         EXPECT_EQ(RecordedMessageBoxes()[0].text, expected);
         EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Error");
         EXPECT_EQ(RecordedMessageBoxes()[0].type, MB_OK);
+    }
+}
+
+// The largest side accepted, either way round, still loads.
+TEST_F(DibLoaderTest, SidesOf4096Load)
+{
+    const Bytes good = MakeBmp({"", 40, 24, Bgr24, false});
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "4096 x 1" : "1 x 4096");
+        int32_t width = wide ? 4096 : 1;
+        int32_t height = wide ? 1 : 4096;
+        size_t rowBytes = (size_t(width) * 3 + 3) / 4 * 4;
+        Bytes file = Patched(Patched(good, 18, uint32_t(width)), 22, uint32_t(height));
+        file.resize(54);
+        file.resize(54 + rowBytes * size_t(height), 200);
+        ResetMessageBoxes();
+        RgbImage* image = auxDIBImageLoadA(WriteFile("edge.bmp", file).c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, width);
+        EXPECT_EQ(image->height, height);
+        EXPECT_EQ(image->pixels[size_t(width) * size_t(height) * 3 - 1], 200);
+        EXPECT_TRUE(RecordedMessageBoxes().empty());
+        free(image->pixels);
+        free(image);
     }
 }
 

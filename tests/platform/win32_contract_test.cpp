@@ -1,8 +1,9 @@
 // The Win32 behaviour the shell relies on, stated through Win32 alone: the
 // class table, client sizes and the first WM_SIZE, the pixel-format choice,
 // the context lifecycle, the display-mode answers, the cursor counter, the
-// close order and WM_QUIT after the queued messages. Runs on a 1024 x 768 x 24
-// screen; builds against the real Win32 as well as against our backend.
+// close order, WM_QUIT after the queued messages, TranslateMessage and the
+// activation of a shown window. Runs on a 1024 x 768 x 24 screen; builds
+// against the real Win32 as well as against our backend.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,6 +12,28 @@
 #include "tests/platform/win32_fixture.h"
 
 static const bool display = AddTestDisplay("1024x768x24");
+
+#ifdef _WIN32
+// Win32's ChoosePixelFormat answers any RGBA request with the closest format
+// there is, however many bits it asks for. Our layer refuses a request that
+// no format reaches, so that the program's "Can't Find A Suitable
+// PixelFormat." stands for a display that cannot draw what it asks; the
+// shell's own request (16 colour, 16 depth bits) is met by both.
+constexpr bool UNREACHABLE_BITS_CHOSEN = true;
+#else
+constexpr bool UNREACHABLE_BITS_CHOSEN = false;
+#endif
+
+// The first message of that kind the window received, or nullptr.
+static const MSG* FirstReceived(UINT message)
+{
+    for (const MSG& taken : received) {
+        if (taken.message == message) {
+            return &taken;
+        }
+    }
+    return nullptr;
+}
 
 TEST_F(PlatformTest, ClassTableRefusesDuplicatesUnknownNamesAndClassesInUse)
 {
@@ -56,11 +79,22 @@ TEST_F(PlatformTest, ClientAreaIsTheRequestedSizeInBothStylesAndWmSizeComesFirst
         received.clear();
         HWND window = MakeWindow(c.style, c.exStyle, 640, 400);
         ASSERT_NE(window, nullptr);
+#ifdef _WIN32
+        // Win32 creates a window with WM_GETMINMAXINFO, WM_NCCREATE,
+        // WM_NCCALCSIZE and WM_CREATE first, and sends a hidden framed
+        // window its first WM_SIZE only when it is first shown (a WS_POPUP
+        // one gets it while being created). The shell sets its viewport
+        // itself after ShowWindow, so either order serves it.
+        ShowWindow(window, SW_SHOW);
+#else
         // Sent from inside CreateWindowExA, before it returned.
         ASSERT_FALSE(received.empty());
         EXPECT_EQ(received[0].message, WM_SIZE);
-        EXPECT_EQ(LOWORD(WPARAM(received[0].lParam)), 640);
-        EXPECT_EQ(HIWORD(WPARAM(received[0].lParam)), 400);
+#endif
+        const MSG* size = FirstReceived(WM_SIZE);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(LOWORD(WPARAM(size->lParam)), 640);
+        EXPECT_EQ(HIWORD(WPARAM(size->lParam)), 400);
         RECT client;
         ASSERT_TRUE(GetClientRect(window, &client));
         EXPECT_EQ(client.right - client.left, 640);
@@ -87,8 +121,8 @@ TEST_F(PlatformTest, PixelFormatIsChosenWhenAvailableRefusedOtherwiseAndSetOnce)
     const Case cases[] = {
         {"16 colour bits on a 24-bit screen", FormatRequest(16, 16), true},
         {"24 colour bits, 24 depth bits", FormatRequest(24, 24), true},
-        {"more colour bits than the screen has", FormatRequest(48, 16), false},
-        {"more depth bits than any format has", FormatRequest(16, 64), false},
+        {"more colour bits than the screen has", FormatRequest(48, 16), UNREACHABLE_BITS_CHOSEN},
+        {"more depth bits than any format has", FormatRequest(16, 64), UNREACHABLE_BITS_CHOSEN},
         {"colour-index pixels", colourIndex, false},
     };
     for (const Case& c : cases) {
@@ -100,7 +134,9 @@ TEST_F(PlatformTest, PixelFormatIsChosenWhenAvailableRefusedOtherwiseAndSetOnce)
     ASSERT_GT(format, 0);
     EXPECT_EQ(wglCreateContext(gl.deviceContext), nullptr) << "no context before a format";
     ASSERT_TRUE(SetPixelFormat(gl.deviceContext, format, &request));
-    EXPECT_FALSE(SetPixelFormat(gl.deviceContext, format, &request)) << "set only once";
+    EXPECT_TRUE(SetPixelFormat(gl.deviceContext, format, &request)) << "the same format again";
+    EXPECT_FALSE(SetPixelFormat(gl.deviceContext, format == 1 ? 2 : 1, &request))
+        << "another format: set only once";
 
     gl.context = wglCreateContext(gl.deviceContext);
     ASSERT_NE(gl.context, nullptr);
@@ -147,11 +183,15 @@ TEST_F(PlatformTest, FullscreenModeThatTheScreenLacksIsRefusedAndRestoreSucceeds
     mode.dmBitsPerPel = 16;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     EXPECT_NE(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+#ifndef _WIN32
+    // Windows counts an 8-8-8 screen as 32 bits a pixel (Wine lists 32, 16
+    // and 8 bits on an X screen of depth 24), so only here is 32 deeper.
     mode.dmPelsWidth = 1024;
     mode.dmPelsHeight = 768;
     mode.dmBitsPerPel = 32;
     EXPECT_NE(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL)
         << "deeper than the screen";
+#endif
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
 
     // After a refusal a WS_POPUP window is an ordinary window of its own size.
@@ -228,11 +268,44 @@ TEST_F(PlatformTest, TranslateMessageMakesCharacters)
     ASSERT_NE(window, nullptr);
     MSG key = {window, WM_KEYDOWN, 'G', 1, 0, {0, 0}};
     EXPECT_TRUE(TranslateMessage(&key));
+    // Nonzero for every key message, a character made or not; zero for others.
     MSG arrow = {window, WM_KEYDOWN, VK_LEFT, 1, 0, {0, 0}};
-    EXPECT_FALSE(TranslateMessage(&arrow));
+    EXPECT_TRUE(TranslateMessage(&arrow));
+    MSG release = {window, WM_KEYUP, 'G', 1, 0, {0, 0}};
+    EXPECT_TRUE(TranslateMessage(&release));
+    MSG size = {window, WM_SIZE, 0, 0, 0, {0, 0}};
+    EXPECT_FALSE(TranslateMessage(&size));
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, WM_CHAR);
     EXPECT_EQ(message.wParam, WPARAM('g'));
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) << "one character only";
     EXPECT_TRUE(DestroyWindow(window));
+}
+
+// The shell draws only while its window is not minimised (WM_ACTIVATE's
+// high word): a window shown and focused as the shell does it is activated,
+// not minimised. What minimising sends is left out: on X it is the window
+// manager's work and the test's display has none (the SDL backend's own
+// test plays the manager's part), and Win32's ShowWindow(SW_MINIMIZE) of the
+// only window sends WM_SIZE with SIZE_MINIMIZED but no WM_ACTIVATE, as
+// there is no other window to hand the activation to.
+TEST_F(PlatformTest, ShownAndFocusedWindowIsActivatedNotMinimised)
+{
+    ASSERT_TRUE(OpenGlWindow(&gl));
+    auto activated = [](const std::vector<MSG>&) {
+        for (const MSG& message : received) {
+            if (message.message == WM_ACTIVATE && LOWORD(message.wParam) != WA_INACTIVE) {
+                return true;
+            }
+        }
+        return false;
+    };
+    TakeMessagesUntil(activated);
+    ASSERT_TRUE(activated({}));
+    for (const MSG& message : received) {
+        if (message.message == WM_ACTIVATE) {
+            EXPECT_EQ(HIWORD(message.wParam), 0) << "not minimised";
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -55,14 +56,25 @@ Bytes ExpandByHand(const Bytes& indices, const Bytes& colourMap)
     return rgb;
 }
 
+// glibc fills each new heap block with the complement of this byte (0xA5):
+// what the decoder's read buffers hold before the files are read, so that a
+// part they do not clear shows. Sanitizer builds fill blocks their own way.
+constexpr int MALLOC_PERTURB = 0x5A;
+
 // Each test runs in a fresh folder with an empty data/ and its own
-// ScreenBuffer, filled with 255 as the program fills it at start.
+// ScreenBuffer, filled with 255 as the program fills it at start. Every
+// block the decoder allocates comes from the heap (no fresh zeroed pages of
+// the system's) and is pre-filled with 0xA5.
 class ScreenDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_PERTURB, MALLOC_PERTURB);
+#endif
         ASSERT_TRUE(EnterTemporaryFolder("decoder", &folder));
-        ASSERT_EQ(mkdir("data", 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory("data"));
         store.assign(SCREEN_BUFFER_BYTES, 255);
         ScreenBuffer = store.data();
         screenIndex = 0;
@@ -165,9 +177,10 @@ void PrintTo(const BadInputCase& c, std::ostream* out)
 
 class ScreenDecoderBadInput : public ScreenDecoder, public ::testing::WithParamInterface<BadInputCase> {};
 
-// Before each case the other entry is decoded from whole files, so buffers
-// reused from the heap hold stale, non-zero bytes; a decoder that did not
-// zero-fill them would show those instead of zeros.
+// The read buffers start as 0xA5 (see the fixture), so a
+// decoder that did not zero-fill the part a file lacks would show that
+// instead of zeros. The other entry is decoded from whole files first, as
+// the program does.
 TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
 {
     const BadInputCase& c = GetParam();
@@ -201,7 +214,7 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
         WriteFile(path, content);
         break;
     case FileState::Folder:
-        ASSERT_EQ(mkdir(path, 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(path));
         break;
     }
     Bytes indices = PatternBytes(SCREEN_PIXELS, 30);
@@ -249,7 +262,7 @@ TEST_F(ScreenDecoder, NoDataFolderDecodesBlackAndStillAdvances)
 TEST_F(ScreenDecoder, ReadsAnUpperCaseDataFolder)
 {
     std::filesystem::remove_all("data");
-    ASSERT_EQ(mkdir("DATA", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("DATA"));
     Bytes indices = PatternBytes(SCREEN_PIXELS, 40), colourMap = PatternBytes(COLOUR_MAP_BYTES, 41);
     WriteFile("DATA/Residenz.CHK", indices);
     WriteFile("DATA/residenz.cma", colourMap);

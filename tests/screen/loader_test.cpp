@@ -374,7 +374,7 @@ TEST_F(LoaderHandshake, StopGivesUpOnAStuckLoaderAfterItsBoundAndSaysSo)
     auto start = Clock::now();
     StopLoader();
     auto waited = Clock::now() - start;
-    EXPECT_GE(Milliseconds(waited), LOADER_STOP_WAIT_MS - 50);
+    EXPECT_GE(Milliseconds(waited), LOADER_STOP_WAIT_MS - 5);
     EXPECT_LT(Milliseconds(waited), HANG_LIMIT.count());
     EXPECT_TRUE(LoaderStillRunning());
     // A second stop does not wait again.
