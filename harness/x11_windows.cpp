@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <X11/extensions/Xrandr.h>
 
 // How often the waiting calls look again.
 static const int pollIntervalMs = 20;
@@ -253,4 +256,161 @@ bool MarkMinimised(Display* display, Window window, bool minimised)
     XSync(display, False);
     XSetErrorHandler(previous);
     return true;
+}
+
+// The root coordinates of the window's origin with its attributes' size.
+bool GetWindowGeometryOnScreen(Display* display, Window window, int* x, int* y, int* width,
+                               int* height)
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    Window child = 0;
+    bool known = XGetWindowAttributes(display, window, &attributes) &&
+                 XTranslateCoordinates(display, window, attributes.root, 0, 0, x, y, &child);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (known) {
+        *width = attributes.width;
+        *height = attributes.height;
+    }
+    return known;
+}
+
+// The window's 32-bit property of the given type as a list of longs; empty
+// when it is not set.
+static std::vector<long> LongsOf(Display* display, Window window, const char* name, Atom type)
+{
+    Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actualType, &format,
+                           &count, &remaining, &data) == Success &&
+        data && actualType == type && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) {
+        XFree(data);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return values;
+}
+
+// One of the atoms of the state list.
+bool HasNetWmState(Display* display, Window window, const char* state)
+{
+    Atom wanted = XInternAtom(display, state, False);
+    for (long atom : LongsOf(display, window, "_NET_WM_STATE", XA_ATOM)) {
+        if (Atom(atom) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, ...; flag 2 says the
+// decorations field counts, and 0 there means none.
+bool AsksForNoDecorations(Display* display, Window window)
+{
+    Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    std::vector<long> values = LongsOf(display, window, "_MOTIF_WM_HINTS", hints);
+    return values.size() >= 3 && (values[0] & 2) != 0 && values[2] == 0;
+}
+
+// A reparented window with a border or title bar around it.
+bool IsFramed(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    bool known = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (children) {
+        XFree(children);
+    }
+    if (!known || parent == root) {
+        return false;
+    }
+    std::vector<long> extents = LongsOf(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    return extents.size() == 4 && (extents[0] > 0 || extents[1] > 0 || extents[2] > 0 || extents[3] > 0);
+}
+
+// The EWMH request a pager or task bar sends; source 2: as the user asked.
+bool AskWindowManagerToClose(Display* display, Window window)
+{
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;
+    bool sent = XSendEvent(display, DefaultRootWindow(display), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    XFlush(display);
+    return sent;
+}
+
+// A mode of the size with made-up timings (an Xvfb shows no picture), added
+// to the first output.
+bool AddDisplayMode(Display* display, int width, int height)
+{
+    XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display));
+    if (!resources || resources->noutput < 1) {
+        XRRFreeScreenResources(resources);
+        return false;
+    }
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    XRRModeInfo mode;
+    memset(&mode, 0, sizeof mode);
+    mode.width = unsigned(width);
+    mode.height = unsigned(height);
+    mode.hSyncStart = unsigned(width) + 40;
+    mode.hSyncEnd = unsigned(width) + 168;
+    mode.hTotal = unsigned(width) + 256;
+    mode.vSyncStart = unsigned(height) + 1;
+    mode.vSyncEnd = unsigned(height) + 5;
+    mode.vTotal = unsigned(height) + 28;
+    mode.dotClock = (unsigned long)mode.hTotal * mode.vTotal * 60;
+    mode.name = &name[0];
+    mode.nameLength = unsigned(name.size());
+    RRMode added = XRRCreateMode(display, DefaultRootWindow(display), &mode);
+    if (added) {
+        XRRAddOutputMode(display, resources->outputs[0], added);
+    }
+    XSync(display, False);
+    XRRFreeScreenResources(resources);
+    return added != 0;
+}
+
+// The first CRTC's mode, looked up among the screen's modes.
+bool GetDisplayMode(Display* display, int* width, int* height)
+{
+    XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display));
+    if (!resources || resources->ncrtc < 1) {
+        XRRFreeScreenResources(resources);
+        return false;
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0]);
+    bool known = false;
+    for (int index = 0; crtc && index < resources->nmode; ++index) {
+        if (resources->modes[index].id == crtc->mode) {
+            *width = int(resources->modes[index].width);
+            *height = int(resources->modes[index].height);
+            known = true;
+        }
+    }
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeScreenResources(resources);
+    return known;
 }

@@ -27,6 +27,29 @@ bool SendCloseRequest(Display* display, Window window);
 
 // The window's size in pixels (its client area for our windows).
 bool GetWindowSize(Display* display, Window window, int* width, int* height);
+// Where the window's top-left corner lies on the screen, and its size.
+bool GetWindowGeometryOnScreen(Display* display, Window window, int* x, int* y, int* width,
+                               int* height);
+
+// What a window manager (or the toolkit, without one) has said of the window:
+// whether _NET_WM_STATE holds the named state atom ("_NET_WM_STATE_FULLSCREEN").
+bool HasNetWmState(Display* display, Window window, const char* state);
+// Whether the window asks window managers for no decorations (the Motif
+// hints), as a borderless window does and a fullscreen one need not.
+bool AsksForNoDecorations(Display* display, Window window);
+// Whether a window manager has put the window in a frame of its own: its
+// parent is not the root, and _NET_FRAME_EXTENTS gives it a border or title.
+bool IsFramed(Display* display, Window window);
+// The close button as a window manager has it pressed: a _NET_CLOSE_WINDOW
+// request to the root window, which the window manager answers with its
+// WM_DELETE_WINDOW message to the window.
+bool AskWindowManagerToClose(Display* display, Window window);
+
+// Offers one more display mode of the size (as a monitor with several
+// would; an Xvfb has only its screen's), for a program to change to.
+bool AddDisplayMode(Display* display, int width, int height);
+// The size of the display mode the screen shows now.
+bool GetDisplayMode(Display* display, int* width, int* height);
 
 // Iconify / map again, as a window manager's minimise and restore do: the
 // state properties and the window unmapped, or mapped again.

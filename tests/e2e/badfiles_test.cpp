@@ -227,17 +227,6 @@ TEST_P(BadFileTest, ShowsTheZeroFilledScreenOrTellsAndEndsWithOne)
     ASSERT_TRUE(WriteFixtureScreen(session.folder, 0));
     ASSERT_TRUE(ApplyContent(session.folder + "/" + badFile.file, badFile.content));
 
-    // The texts drawn by a box of the program's kind, to compare its own with.
-    CapturedImage loaderText;
-    CapturedImage initFailedText;
-    if (badFile.failsToStart) {
-        if (badFile.boxText) {
-            ASSERT_TRUE(CaptureReferenceBox(session.server.name, badFile.boxText, &loaderText));
-        }
-        ASSERT_TRUE(CaptureReferenceBox(session.server.name, "Initialization Failed.", &initFailedText));
-        // Else the comparisons below could not tell texts apart.
-        ASSERT_TRUE(!badFile.boxText || CapturesDiffer(loaderText, initFailedText));
-    }
     ASSERT_TRUE(LaunchProgram(&session));
 
     if (!badFile.failsToStart) {
@@ -253,18 +242,18 @@ TEST_P(BadFileTest, ShowsTheZeroFilledScreenOrTellsAndEndsWithOne)
 
     // First the loader's own box, alone; the program waits on it. A file it
     // cannot open at all is passed over without a word.
-    CapturedImage shown;
+    std::string why;
     if (badFile.boxText) {
-        ASSERT_TRUE(CaptureSettledWindow(session.display, "Error", &shown, WINDOW_WAIT_MS));
-        EXPECT_FALSE(CapturesDiffer(shown, loaderText)) << "the loader's box shows another text";
+        EXPECT_TRUE(SettledBoxShowsText(session.display, "Error", badFile.boxText, WINDOW_WAIT_MS, &why))
+            << why;
         EXPECT_EQ(FindWindowByTitle(session.display, "ERROR", 0), 0u);
         EXPECT_FALSE(WaitForProgramExit(&session.run, 0));
         ASSERT_TRUE(AnswerMessageBox(session.display, "Error", XK_Return, WINDOW_WAIT_MS));
     }
 
     // Then the opening's failure, after which it ends with 1.
-    ASSERT_TRUE(CaptureSettledWindow(session.display, "ERROR", &shown, WINDOW_WAIT_MS));
-    EXPECT_FALSE(CapturesDiffer(shown, initFailedText)) << "not \"Initialization Failed.\"";
+    EXPECT_TRUE(SettledBoxShowsText(session.display, "ERROR", "Initialization Failed.", WINDOW_WAIT_MS, &why))
+        << why;
     EXPECT_EQ(FindWindowByTitle(session.display, WINDOW_TITLE, 0), 0u);
     EXPECT_EQ(FindWindowByTitle(session.display, "Error", 0), 0u);
     ASSERT_TRUE(AnswerMessageBox(session.display, "ERROR", XK_Return, WINDOW_WAIT_MS));

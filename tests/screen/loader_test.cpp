@@ -213,10 +213,17 @@ TEST_F(LoaderHandshake, ShowsResidenzThenTaverneThenResidenz)
     EXPECT_EQ(ShownImages(), (std::vector<int>{0, 1, 0}));
 }
 
-// The requests land in the pause after the start-up upload; they neither
-// end that pause early nor add up to more than one change.
-TEST_F(LoaderHandshake, TenRequestsWithinOnePauseGiveOneChange)
+// The requests land 200 ms into the pause after the start-up upload; they
+// neither end that pause early nor add up to more than one change, and the
+// change comes when the pause of one second ends. The bounds are the pause a
+// person is promised, stated here and not taken from the loader: at least
+// 900 ms (100 ms for a coarse clock), at most 1,000 ms plus 500 ms for a
+// decode, a stand-in frame and a loaded machine; no further change for
+// 1,500 ms after it.
+TEST_F(LoaderHandshake, TenRequestsWithinOnePauseGiveOneChangeWhenTheSecondEnds)
 {
+    const long long shortestPauseMs = 900;
+    const long long longestWaitMs = 1000 + 500;
     StartRenderer();
     StartLoader();
     ASSERT_TRUE(WaitForUploads(1, HANG_LIMIT));
@@ -225,10 +232,11 @@ TEST_F(LoaderHandshake, TenRequestsWithinOnePauseGiveOneChange)
         RequestAdvance();
     }
     ASSERT_TRUE(WaitForUploads(2, HANG_LIMIT));
-    EXPECT_FALSE(WaitForUploads(3, milliseconds(LOADER_PAUSE_MS * 3 / 2)));
+    EXPECT_FALSE(WaitForUploads(3, milliseconds(1500)));
     std::vector<Upload> uploads = Uploads();
-    EXPECT_GE(Milliseconds(uploads[1].takenAt - uploads[0].acknowledgedAt), LOADER_PAUSE_MS * 9 / 10)
-        << "the pause was cut short";
+    long long pause = Milliseconds(uploads[1].takenAt - uploads[0].acknowledgedAt);
+    EXPECT_GE(pause, shortestPauseMs) << "the pause was cut short";
+    EXPECT_LE(pause, longestWaitMs) << "the key waited past the pause";
     EXPECT_EQ(ShownImages(), (std::vector<int>{0, 1}));
 }
 

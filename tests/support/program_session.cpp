@@ -11,19 +11,33 @@
 #include "tests/support/sample_folder.h"
 #include "tests/support/temp_folder.h"
 
-// The server, the folder and a driver connection; nothing runs yet.
-bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap)
+// The server, the window manager when asked for, the folder and a driver
+// connection; the program does not run yet.
+bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap, bool managed)
 {
     session->display = nullptr;
     session->run = ProgramRun{0, -1, ""};
+    session->managed = managed;
+    session->outputChecked = false;
+    session->windowManager = WindowManagerRun{};
     if (!StartXvfb(screen, &session->server, true)) {
         return false;
+    }
+    if (managed) {
+        session->managerFolder = MakeTemporaryFolder("openbox");
+        if (session->managerFolder.empty() ||
+            !StartWindowManager(session->server.name, session->managerFolder, &session->windowManager)) {
+            return false;
+        }
     }
     session->folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, withBitmap);
     session->display = OpenDriverDisplay(session->server.name.c_str());
     if (session->display) {
         // A held key stays one key-down, however long the program takes.
         XAutoRepeatOff(session->display);
+        // The toolkit marks a borderless window only where this atom exists,
+        // as it does on any desktop; a bare server would hide the mark.
+        XInternAtom(session->display, "_MOTIF_WM_HINTS", False);
     }
     return !session->folder.empty() && session->display;
 }
@@ -38,6 +52,7 @@ bool StartOrvessa(const std::string& folder, const std::string& display, Program
 // In the session's folder, on its server.
 bool LaunchProgram(ProgramSession* session)
 {
+    session->outputChecked = false;
     return StartOrvessa(session->folder, session->server.name, &session->run);
 }
 
@@ -64,10 +79,42 @@ Window WaitForProgramWindow(ProgramSession* session)
     return window;
 }
 
-// One bound for every exit.
+// One bound for every exit, and every ended run's output read for reports.
 int ProgramExitStatus(ProgramSession* session)
 {
-    return WaitForProgramExit(&session->run, EXIT_WAIT_MS) ? session->run.exitStatus : -2;
+    if (!WaitForProgramExit(&session->run, EXIT_WAIT_MS)) {
+        return -2;
+    }
+    ExpectNoSanitizerReport(session->run);
+    session->outputChecked = true;
+    return session->run.exitStatus;
+}
+
+// The lines AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer and
+// ThreadSanitizer begin their reports with.
+std::string SanitizerReportIn(const std::string& output)
+{
+    const char* const markers[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                   "runtime error:", "WARNING: ThreadSanitizer"};
+    for (const char* marker : markers) {
+        size_t found = output.find(marker);
+        if (found != std::string::npos) {
+            size_t start = output.rfind('\n', found);
+            start = start == std::string::npos ? 0 : start + 1;
+            return output.substr(start, output.find('\n', found) - start);
+        }
+    }
+    return "";
+}
+
+// A report fails the test even where the run's status was the expected one.
+void ExpectNoSanitizerReport(const ProgramRun& run)
+{
+    std::string report = SanitizerReportIn(ReadProgramLog(run));
+    EXPECT_EQ(report, "") << "the program wrote a sanitizer report";
+    if (run.pid == 0) {
+        EXPECT_NE(run.exitStatus, SANITIZER_EXIT_STATUS) << "the program ended with the sanitizers' status";
+    }
 }
 
 // Escape is read while it is held, so it stays down until the program ends.
@@ -84,14 +131,21 @@ int EndWithEscape(ProgramSession* session, Window window)
 // In the reverse order of opening.
 void CloseSession(ProgramSession* session)
 {
+    bool ended = session->run.pid == 0;
     KillProgram(&session->run);
+    if (ended && !session->outputChecked && !session->run.logPath.empty() && !session->folder.empty()) {
+        ExpectNoSanitizerReport(session->run);
+    }
     if (session->display) {
         XCloseDisplay(session->display);
         session->display = nullptr;
     }
+    StopWindowManager(&session->windowManager);
     StopXvfb(&session->server);
     RemoveFolder(session->folder);
     session->folder.clear();
+    RemoveFolder(session->managerFolder);
+    session->managerFolder.clear();
 }
 
 // The program's output explains most failures.

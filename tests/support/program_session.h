@@ -10,6 +10,7 @@
 #include <string>
 
 #include "harness/process.h"
+#include "harness/window_manager.h"
 #include "harness/xvfb.h"
 
 // Generous bounds: a sanitizer build on a loaded machine is slow, and every
@@ -18,17 +19,27 @@ constexpr int WINDOW_WAIT_MS = 30000;
 constexpr int PICTURE_WAIT_MS = 20000;
 constexpr int EXIT_WAIT_MS = 30000;
 
+// The status the test scripts give the sanitizers (exitcode=86), apart from
+// every status the program itself ends with.
+constexpr int SANITIZER_EXIT_STATUS = 86;
+
 struct ProgramSession {
     XvfbServer server;
     std::string folder;
     Display* display;
     ProgramRun run;
+    bool managed;                  // a window manager runs on the server
+    WindowManagerRun windowManager;
+    std::string managerFolder;     // the window manager's home and configuration
+    bool outputChecked = false;    // the ended run's output was read for sanitizer reports
 };
 
 // An Xvfb of the screen (also this process's DISPLAY) with auto-repeat off,
-// and a fresh sample folder, without the cube bitmap when withBitmap is
-// false. False when either could not be had.
-bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap = true);
+// a fresh sample folder, without the cube bitmap when withBitmap is false,
+// and with managed, openbox managing the screen. False when any of them
+// could not be had.
+bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap = true,
+                 bool managed = false);
 // Starts the program in the folder on the display, its output into the
 // folder's orvessa.log.
 bool StartOrvessa(const std::string& folder, const std::string& display, ProgramRun* run);
@@ -42,11 +53,20 @@ bool SettleWindow(ProgramSession* session, Window window);
 // The program's window once it draws; 0 if none.
 Window WaitForProgramWindow(ProgramSession* session);
 // The exit status once the program has ended, -2 when it did not end in time.
+// A run that ended with a sanitizer's report in its output, or with the
+// sanitizers' status, fails the test.
 int ProgramExitStatus(ProgramSession* session);
+// The first line of a sanitizer's report in the program's output; empty when
+// there is none.
+std::string SanitizerReportIn(const std::string& output);
+// Fails the test when the ended run wrote a sanitizer report or ended with
+// SANITIZER_EXIT_STATUS.
+void ExpectNoSanitizerReport(const ProgramRun& run);
 // Holds Escape on the window until the program has ended; its exit status
 // (-3 when the key could not be pressed).
 int EndWithEscape(ProgramSession* session, Window window);
-// Ends whatever still runs and removes the folder.
+// Ends whatever still runs (the last run's output checked for sanitizer
+// reports first) and removes the folders.
 void CloseSession(ProgramSession* session);
 
 // A test of one session: a failing test prints what the program wrote, and

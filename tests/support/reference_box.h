@@ -1,5 +1,5 @@
-// Message boxes to compare the program's with: one of the program's own kind
-// shown from the test, and a box captured once it has finished drawing.
+// Message boxes of the program read once they have finished drawing: their
+// captures, and whether they show a text the test states.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,8 +11,8 @@
 // row agree (the box has finished drawing).
 bool CaptureSettledWindow(Display* display, const char* caption, CapturedImage* image,
                           int timeoutMs);
-// Shows a box of the program's own kind (MessageBoxA, MB_OK) with the text on
-// the display from this process, captures it and answers it. The program's
-// boxes draw only their text and button, so equal captures mean equal texts.
-// Its users link the real message box (orvessa_platform_seams).
-bool CaptureReferenceBox(const std::string& displayName, const char* text, CapturedImage* image);
+// Captures the settled box of that caption and checks that it shows the text
+// (BoxShowsText: drawn by the harness, never by the box under test), within
+// timeoutMs; *why says what was wrong.
+bool SettledBoxShowsText(Display* display, const char* caption, const char* text, int timeoutMs,
+                         std::string* why);

@@ -1,6 +1,7 @@
-// The real MessageBoxA: an SDL box on a private Xvfb answered with a key
-// press through the X server; without a display, the standard-error answer
-// and window calls that fail at once.
+// The real MessageBoxA: an SDL box on a private Xvfb, its text read back
+// against lines the harness draws itself, answered with a key press through
+// the X server; without a display, the standard-error answer and window
+// calls that fail at once.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -17,20 +18,30 @@ struct BoxCase {
     UINT type;
     unsigned long key;
     int answer;
+    const char* text;
 };
 
-// Shows a real box with the caption and answers it from another thread with
-// `key`, as a person would; returns what MessageBoxA returned.
-static int AnswerBox(Display* display, const char* caption, UINT type, unsigned long key)
+// Shows a real box with the caption and text and, from another thread as a
+// person would, reads its text once it has finished drawing and answers it
+// with `key`; returns what MessageBoxA returned, and in *why what the box
+// did not show (empty when it showed the text).
+static int AnswerBox(Display* display, const char* caption, const char* text, UINT type,
+                     unsigned long key, std::string* why)
 {
-    std::thread person([display, caption, key] {
+    std::thread person([display, caption, text, key, why] {
+        CapturedImage shown;
+        if (!CaptureSettledBox(display, caption, &shown, 10000)) {
+            *why = "no settled box";
+        } else if (BoxShowsText(display, shown, text, why)) {
+            why->clear();
+        }
         Window box = FindWindowByTitle(display, caption, 10000);
         if (box != 0) {
             FocusWindow(display, box);
             TapKey(display, key);
         }
     });
-    int answer = MessageBoxA(nullptr, "Answer me.", caption, type);
+    int answer = MessageBoxA(nullptr, text, caption, type);
     person.join();
     return answer;
 }
@@ -41,16 +52,20 @@ TEST(MessageBoxTest, RealBoxIsAnsweredByReturnAndEscape)
     ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb));
     Display* display = OpenDriverDisplay(xvfb.name.c_str());
     ASSERT_NE(display, nullptr);
+    // Texts longer than any cut a box might make, over one and two lines.
     const BoxCase cases[] = {
-        {MB_YESNO | MB_ICONEXCLAMATION, XK_Return, IDYES},
-        {MB_YESNO | MB_ICONEXCLAMATION, XK_Escape, IDNO},
-        {MB_OK | MB_ICONSTOP, XK_Return, IDOK},
-        {MB_OK | MB_ICONINFORMATION, XK_Escape, IDOK},
+        {MB_YESNO | MB_ICONEXCLAMATION, XK_Return, IDYES,
+         "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?"},
+        {MB_YESNO | MB_ICONEXCLAMATION, XK_Escape, IDNO, "Answer me with Escape, please."},
+        {MB_OK | MB_ICONSTOP, XK_Return, IDOK, "Initialization Failed."},
+        {MB_OK | MB_ICONINFORMATION, XK_Escape, IDOK, "Failed to open DIB file Data/vrq.bmp.\n"},
     };
     int index = 0;
     for (const BoxCase& c : cases) {
         std::string caption = "Box " + std::to_string(index++);
-        EXPECT_EQ(AnswerBox(display, caption.c_str(), c.type, c.key), c.answer) << caption;
+        std::string why;
+        EXPECT_EQ(AnswerBox(display, caption.c_str(), c.text, c.type, c.key, &why), c.answer) << caption;
+        EXPECT_EQ(why, "") << caption;
     }
     XCloseDisplay(display);
     StopXvfb(&xvfb);
@@ -61,8 +76,8 @@ TEST(MessageBoxTest, WithoutADisplayTheTextGoesToStandardErrorAtOnce)
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     const BoxCase cases[] = {
-        {MB_OK | MB_ICONEXCLAMATION, 0, IDOK},
-        {MB_YESNO | MB_ICONEXCLAMATION, 0, IDNO},
+        {MB_OK | MB_ICONEXCLAMATION, 0, IDOK, nullptr},
+        {MB_YESNO | MB_ICONEXCLAMATION, 0, IDNO, nullptr},
     };
     for (const BoxCase& c : cases) {
         auto start = std::chrono::steady_clock::now();
