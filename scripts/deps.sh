@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvessa needs to build, run and test, skipping
-# those already present. Sourced or run by scripts/run and scripts/test.
+# those already present. Run by scripts/run, scripts/test and bench/run; a
+# stage that needs more (the Windows toolchain, a benchmark's peers) names
+# those packages as arguments.
+#   scripts/deps.sh [PACKAGE...]
 set -euo pipefail
 
 ORVESSA_PACKAGES=(
@@ -11,6 +14,7 @@ ORVESSA_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xfonts-base x11-utils openbox
   clang libclang-rt-14-dev valgrind libc6-dbg
+  "$@"
 )
 
 missing=()
