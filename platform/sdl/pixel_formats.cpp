@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <GL/glx.h>
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/seams.h"
@@ -51,9 +52,81 @@ static int ConfigValue(Display* display, GLXFBConfig config, int attribute)
     return value;
 }
 
-// The display's GLX configurations, in GLX's order, as pixel-format offers;
-// false (with the cause on standard error) when there are none to read.
-static bool ReadFormatOffers(PlatformWindow* window, std::vector<PixelFormatOffer>* offers)
+// One GLX configuration as a pixel-format offer. Each attribute read costs
+// the driver a walk over all its configurations (it checks the handle
+// first), so only what is needed is read: nothing more of a configuration
+// that cannot be used, not again what GLX's own choice has established
+// (knownUsable), and the channel sizes only where a format is being set
+// (withChannels), since the choice goes by the buffer sizes alone.
+static PixelFormatOffer ReadFormatOffer(Display* display, GLXFBConfig config, bool knownUsable,
+                                        bool withChannels)
+{
+    PixelFormatOffer offer = {};
+    offer.windowRgba = ConfigValue(display, config, GLX_VISUAL_ID) != 0 &&
+                       (knownUsable ||
+                        ((ConfigValue(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
+                         (ConfigValue(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
+                         ConfigValue(display, config, GLX_X_RENDERABLE)));
+    if (!offer.windowRgba) {
+        return offer;
+    }
+    offer.doubleBuffered = ConfigValue(display, config, GLX_DOUBLEBUFFER) != 0;
+    offer.colour = ConfigValue(display, config, GLX_BUFFER_SIZE);
+    offer.alpha = ConfigValue(display, config, GLX_ALPHA_SIZE);
+    offer.depth = ConfigValue(display, config, GLX_DEPTH_SIZE);
+    offer.stencil = ConfigValue(display, config, GLX_STENCIL_SIZE);
+    if (withChannels) {
+        offer.red = ConfigValue(display, config, GLX_RED_SIZE);
+        offer.green = ConfigValue(display, config, GLX_GREEN_SIZE);
+        offer.blue = ConfigValue(display, config, GLX_BLUE_SIZE);
+    }
+    return offer;
+}
+
+// Every configuration of the list as an offer, in its order, for a choice
+// that meets the request. GLX's own choice of the configurations that meet
+// it (mono, main-layer, opaque, for RGBA windows, with at least the bits
+// asked, double-buffered if asked) comes back as the same handles, so only
+// those are read; the rest stay offers that fall short, as they would when
+// read. Where a driver's handles do not match, all are read.
+static void ReadAllFormatOffers(Display* display, GLXFBConfig* configs, int count,
+                                const PIXELFORMATDESCRIPTOR& request,
+                                std::vector<PixelFormatOffer>* offers)
+{
+    const int meetingRequest[] = {
+        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_RENDERABLE, True,
+        GLX_BUFFER_SIZE, request.cColorBits, GLX_DEPTH_SIZE, request.cDepthBits,
+        GLX_STENCIL_SIZE, request.cStencilBits, GLX_ALPHA_SIZE, request.cAlphaBits,
+        GLX_DOUBLEBUFFER, (request.dwFlags & PFD_DOUBLEBUFFER) ? True : int(GLX_DONT_CARE), None};
+    int meetingCount = 0;
+    GLXFBConfig* meeting = glXChooseFBConfig(display, DefaultScreen(display), meetingRequest, &meetingCount);
+    std::unordered_set<GLXFBConfig> meetingSet;
+    for (int index = 0; meeting && index < meetingCount; ++index) {
+        meetingSet.insert(meeting[index]);
+    }
+    if (meeting) {
+        XFree(meeting);
+    }
+    size_t matched = 0;
+    for (int index = 0; index < count; ++index) {
+        matched += meetingSet.count(configs[index]);
+    }
+    bool readAll = matched == 0;
+    for (int index = 0; index < count; ++index) {
+        if (readAll || meetingSet.count(configs[index])) {
+            offers->push_back(ReadFormatOffer(display, configs[index], !readAll, false));
+        } else {
+            offers->push_back(PixelFormatOffer{});
+        }
+    }
+}
+
+// The display's GLX configurations, in GLX's order, as pixel-format offers:
+// with a request all of them, read as far as the choice needs; else only
+// the given format's (the vector then holds it alone). False (with the
+// cause on standard error) when there are none to read or no such format.
+static bool ReadFormatOffers(PlatformWindow* window, const PIXELFORMATDESCRIPTOR* request, int format,
+                             std::vector<PixelFormatOffer>* offers)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -75,25 +148,14 @@ static bool ReadFormatOffers(PlatformWindow* window, std::vector<PixelFormatOffe
         }
         return false;
     }
-    for (int index = 0; index < count; ++index) {
-        GLXFBConfig config = configs[index];
-        PixelFormatOffer offer = {};
-        offer.windowRgba = ConfigValue(display, config, GLX_VISUAL_ID) != 0 &&
-                           (ConfigValue(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
-                           (ConfigValue(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
-                           ConfigValue(display, config, GLX_X_RENDERABLE);
-        offer.doubleBuffered = ConfigValue(display, config, GLX_DOUBLEBUFFER) != 0;
-        offer.colour = ConfigValue(display, config, GLX_BUFFER_SIZE);
-        offer.red = ConfigValue(display, config, GLX_RED_SIZE);
-        offer.green = ConfigValue(display, config, GLX_GREEN_SIZE);
-        offer.blue = ConfigValue(display, config, GLX_BLUE_SIZE);
-        offer.alpha = ConfigValue(display, config, GLX_ALPHA_SIZE);
-        offer.depth = ConfigValue(display, config, GLX_DEPTH_SIZE);
-        offer.stencil = ConfigValue(display, config, GLX_STENCIL_SIZE);
-        offers->push_back(offer);
+    bool found = request || (format >= 1 && format <= count);
+    if (request) {
+        ReadAllFormatOffers(display, configs, count, *request, offers);
+    } else if (found) {
+        offers->push_back(ReadFormatOffer(display, configs[format - 1], false, true));
     }
     XFree(configs);
-    return true;
+    return found;
 }
 
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request)
@@ -103,7 +165,7 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request)
     }
     PlatformWindow* window = FindDeviceContextWindow(deviceContext);
     std::vector<PixelFormatOffer> offers;
-    if (!window || !request || !ReadFormatOffers(window, &offers)) {
+    if (!window || !request || !ReadFormatOffers(window, request, 0, &offers)) {
         return 0;
     }
     int format = ChooseClosestFormat(offers.data(), offers.size(), *request);
@@ -123,14 +185,14 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*)
         // As Win32: the format it has again changes nothing; another is refused.
         return window->pixelFormat == format ? TRUE : FALSE;
     }
+    // Only the chosen configuration is read: ChoosePixelFormat read them all.
     std::vector<PixelFormatOffer> offers;
-    if (!window || !ReadFormatOffers(window, &offers) ||
-        format < 1 || size_t(format) > offers.size() || !offers[format - 1].windowRgba) {
+    if (!window || format < 1 || !ReadFormatOffers(window, nullptr, format, &offers) || !offers[0].windowRgba) {
         return FALSE;
     }
     // SDL picks the GL visual when it makes a window, so the still hidden
     // window is made again with the format's sizes.
-    const PixelFormatOffer& sizes = offers[format - 1];
+    const PixelFormatOffer& sizes = offers[0];
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sizes.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sizes.green);

@@ -14,7 +14,7 @@ struct PixelFormatOffer {
     bool windowRgba;  // RGBA, renderable, for windows: usable as a pixel format at all
     bool doubleBuffered;
     int colour;
-    int red;
+    int red;  // the channels: read for the format being set, not for the choice
     int green;
     int blue;
     int alpha;
