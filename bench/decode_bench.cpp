@@ -1,6 +1,8 @@
 // Decoding figures: the palette expansion against SDL's INDEX8 -> RGB24 blit
 // and against memcpy of the output (the memory-bandwidth floor); a whole
-// DecodeNextScreen against reading its two files alone.
+// DecodeNextScreen against its parts measured alone, reading its two files
+// the way it does and the expansion, and against the floor of reading them
+// and writing 921,600 bytes.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/data_file.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
@@ -147,7 +150,9 @@ static void BM_DecodeNextScreen(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeNextScreen);
 
-// The floor of a decode: opening and reading both files of the pair, nothing else.
+// A decode's reading alone: both files of the pair opened as the decoder
+// opens them (OpenDataFile) and read in one call each, into buffers of their
+// sizes, entries taken in turn as DecodeNextScreen takes them.
 static void BM_ReadScreenFilesOnly(benchmark::State& state)
 {
     if (!EnterDataFolder()) {
@@ -157,10 +162,10 @@ static void BM_ReadScreenFilesOnly(benchmark::State& state)
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     int entry = 0;
     for (auto _ : state) {
-        FILE* index = fopen(ScreenImageList[entry].indexFile, "rb");
+        FILE* index = OpenDataFile(ScreenImageList[entry].indexFile, "rb");
         size_t got = fread(indices.data(), 1, indices.size(), index);
         fclose(index);
-        FILE* map = fopen(ScreenImageList[entry].colourMapFile, "rb");
+        FILE* map = OpenDataFile(ScreenImageList[entry].colourMapFile, "rb");
         got += fread(colourMap.data(), 1, colourMap.size(), map);
         fclose(map);
         benchmark::DoNotOptimize(got);
