@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 SdlPlatform platform;
@@ -31,6 +32,15 @@ static int EndOnLostDisplay(Display*)
 void KeepDisplayLossHandler()
 {
     XSetIOErrorHandler(EndOnLostDisplay);
+    // Xlib writes to the server's socket with plain writes: when the server
+    // has gone and the next call is a write, not a read, SIGPIPE would end
+    // the process silently before the handler above could say why. Ignored,
+    // the write fails and the handler runs. A disposition set by whoever
+    // started the program is left as it is.
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
 }
 
 bool EnsureVideo()

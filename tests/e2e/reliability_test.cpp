@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <sys/socket.h>
@@ -291,6 +292,24 @@ struct LostDisplayTest : ProgramSessionTest, ::testing::WithParamInterface<Loade
 
 const char* const LOST_DISPLAY_LINE = "orvessa: lost the connection to the display\n";
 
+// Whether the running process ignores SIGPIPE (its SigIgn mask in /proc).
+// Xlib writes to the server's socket with plain writes, so where the first
+// call after the server's end is a write, a SIGPIPE left at its default
+// would end the program silently before it could say why; which call comes
+// first is a matter of timing, so the test asks for the disposition.
+bool IgnoresBrokenPipes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGPIPE - 1)) & 1;
+        }
+    }
+    return false;
+}
+
 // The X server ended under the running program: one line, status 1, no
 // abort (which a signal's status of -1 would show).
 TEST_P(LostDisplayTest, SaysSoAndEndsWithOne)
@@ -302,6 +321,7 @@ TEST_P(LostDisplayTest, SaysSoAndEndsWithOne)
     ASSERT_NE(window, 0u);
     BringLoaderTo(&session, window, state);
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(IgnoresBrokenPipes(session.run.pid));
 
     // The test's own connection goes first, or it would be lost too.
     XCloseDisplay(session.display);
