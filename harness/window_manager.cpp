@@ -1,5 +1,6 @@
 // openbox on a private display, configured by the harness alone.
 #include "harness/window_manager.h"
+#include "harness/x11_windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -39,19 +40,7 @@ static bool WriteText(const std::string& path, const std::string& text)
 // window manager sets once it manages the screen.
 static bool ScreenIsManaged(Display* display)
 {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    bool managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                      XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
-                   type == XA_WINDOW && count == 1;
-    if (data) {
-        XFree(data);
-    }
-    return managed;
+    return LongsOf(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;
 }
 
 // The configuration first, then openbox, then the wait for its check window.

@@ -276,9 +276,7 @@ bool GetWindowGeometryOnScreen(Display* display, Window window, int* x, int* y, 
     return known;
 }
 
-// The window's 32-bit property of the given type as a list of longs; empty
-// when it is not set.
-static std::vector<long> LongsOf(Display* display, Window window, const char* name, Atom type)
+std::vector<long> LongsOf(Display* display, Window window, const char* name, Atom type)
 {
     Atom property = XInternAtom(display, name, False);
     Atom actualType = None;

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 // XOpenDisplay of the named display (":N"); nullptr when it cannot be opened.
 Display* OpenDriverDisplay(const char* name);
 
@@ -31,6 +33,9 @@ bool GetWindowSize(Display* display, Window window, int* width, int* height);
 bool GetWindowGeometryOnScreen(Display* display, Window window, int* x, int* y, int* width,
                                int* height);
 
+// The window's 32-bit property of the given type as a list of longs; empty
+// when it is not set.
+std::vector<long> LongsOf(Display* display, Window window, const char* name, Atom type);
 // What a window manager (or the toolkit, without one) has said of the window:
 // whether _NET_WM_STATE holds the named state atom ("_NET_WM_STATE_FULLSCREEN").
 bool HasNetWmState(Display* display, Window window, const char* state);

@@ -107,16 +107,16 @@ static void ReadAllFormatOffers(Display* display, GLXFBConfig* configs, int coun
     if (meeting) {
         XFree(meeting);
     }
-    size_t matched = 0;
+    bool anyMet = false;
     for (int index = 0; index < count; ++index) {
-        matched += meetingSet.count(configs[index]);
+        bool meets = meetingSet.count(configs[index]) != 0;
+        anyMet = anyMet || meets;
+        offers->push_back(meets ? ReadFormatOffer(display, configs[index], true, false) : PixelFormatOffer{});
     }
-    bool readAll = matched == 0;
-    for (int index = 0; index < count; ++index) {
-        if (readAll || meetingSet.count(configs[index])) {
-            offers->push_back(ReadFormatOffer(display, configs[index], !readAll, false));
-        } else {
-            offers->push_back(PixelFormatOffer{});
+    if (!anyMet) {
+        offers->clear();
+        for (int index = 0; index < count; ++index) {
+            offers->push_back(ReadFormatOffer(display, configs[index], false, false));
         }
     }
 }
