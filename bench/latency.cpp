@@ -5,6 +5,10 @@
 // probe preloaded, where the start-up time goes step by step, and the frame
 // rate and CPU cores of the free-running loop. Prints "FIGURE name value"
 // lines, each the median of the rounds.
+//
+// Longer than our other files on purpose: every figure here shares the same
+// rounds, the same private Xvfb and the same window lookups with its peer, and
+// split apart the measurements would no longer be taken side by side.
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 

@@ -2,6 +2,7 @@
 // that are not regular files, the display going away, a tiny bitmap that
 // claims gigabytes, and Ctrl+C or SIGTERM while a message box waits. Each
 // ends as the program tells, in bounded time; the times are printed.
+// One file for the whole table, so that it reads as one table; hence its length.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>

@@ -1,5 +1,7 @@
 // Scene set-up and frame drawing against Mesa in a hidden window under a
 // private Xvfb, proven by the pixels read back from the frame.
+// One file, longer than most, for set-up and frame alike: the frame cases use
+// the same pixel read-back helpers and scene set-up as the set-up cases.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>

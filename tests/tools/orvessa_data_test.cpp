@@ -1,5 +1,7 @@
 // orvessa-data run as a user runs it, in a temporary folder holding a sample
 // data folder: its statuses, its messages, and the files it leaves.
+// One file with a table per subcommand, sharing the tool-running fixture;
+// that is why it is longer than most.
 #include <cmath>
 #include <cstring>
 #include <dirent.h>

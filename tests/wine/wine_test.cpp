@@ -3,6 +3,8 @@
 // the refused mode's question, a missing bitmap and the broken bitmaps, with
 // what it shows read back from the X server and its boxes compared with
 // boxes of the program's kind drawn under Wine from the test.
+// One file, longer than most, because every case shares the one Wine prefix
+// and the helpers that start the exe under it and end it.
 #include "tests/support/program_session.h"
 
 #include <X11/keysym.h>
