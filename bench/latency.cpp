@@ -10,6 +10,7 @@
 // rounds, the same private Xvfb and the same window lookups with its peer, and
 // split apart the measurements would no longer be taken side by side.
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -550,6 +551,40 @@ static bool MeasureBare(Display* display, const char* folder, const XvfbServer& 
     return true;
 }
 
+// Frames shown per second, counted at the X server while waiting for ms:
+// every finished picture put into the window (or a window inside it, where
+// Wine draws) is one damage report. This sees the Linux build and the exe
+// under Wine alike, where a probe in the process would not (Wine reaches the
+// GL driver through pointers of its own); -1 without the damage extension.
+static double FramesShownPerSecond(Display* display, Window window, int ms)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        return -1;
+    }
+    Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XSync(display, False);
+    Clock::time_point from = Clock::now();
+    long frames = 0;
+    while (MillisecondsSince(from) < ms) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            // A put reported as several rectangles flags all but its last.
+            if (event.type == eventBase + XDamageNotify &&
+                !reinterpret_cast<XDamageNotifyEvent*>(&event)->more) {
+                ++frames;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    double elapsedMs = MillisecondsSince(from);
+    XDamageDestroy(display, damage);
+    XSync(display, True);
+    return frames * 1000.0 / elapsedMs;
+}
+
 // A round with the probe preloaded: the start-up steps, then the frame
 // rate and the cores of the program and of the X server while it runs free.
 static bool MeasureProbed(Display* display, const char* folder, const XvfbServer& server, int round,
@@ -568,7 +603,7 @@ static bool MeasureProbed(Display* display, const char* folder, const XvfbServer
     double fromMs = MillisecondsSince(start);
     double programCpu = CpuSecondsOf(program.pid);
     double serverCpu = CpuSecondsOf(server.pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(watchMs));
+    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, watchMs);
     double toMs = MillisecondsSince(start);
     double programCores = (CpuSecondsOf(program.pid) - programCpu) * 1000.0 / (toMs - fromMs);
     double serverCores = (CpuSecondsOf(server.pid) - serverCpu) * 1000.0 / (toMs - fromMs);
@@ -588,6 +623,9 @@ static bool MeasureProbed(Display* display, const char* folder, const XvfbServer
         return false;
     }
     AddFigure(prefix + "fps", fps);
+    if (shownFps >= 0) {
+        AddFigure(prefix + "shown_fps", shownFps);
+    }
     AddFigure(prefix + "cores", programCores);
     AddFigure(prefix + "xvfb_cores", serverCores);
     return true;
@@ -595,9 +633,8 @@ static bool MeasureProbed(Display* display, const char* folder, const XvfbServer
 
 // Under Wine, when ORVESSA_BENCH_WINE_EXE names the Windows build and
 // ORVESSA_BENCH_WINE_PREFIX a Wine prefix made for it: the same start to
-// first image and close to exit, and the cores the program uses running
-// free. Its frames are not counted: Wine reaches the GL driver through
-// pointers of its own, past the probe.
+// first image and close to exit, and the frames shown and the cores used
+// while it runs free.
 static std::vector<std::string> WineEnvironment(const XvfbServer& server)
 {
     return {"DISPLAY=" + server.name, std::string("WINEPREFIX=") + getenv("ORVESSA_BENCH_WINE_PREFIX"),
@@ -629,7 +666,7 @@ static bool MeasureWine(Display* display, const char* folder, const XvfbServer& 
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     Clock::time_point from = Clock::now();
     double cpu = CpuSecondsOf(program.pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(watchMs));
+    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, watchMs);
     double cores = (CpuSecondsOf(program.pid) - cpu) * 1000.0 / MillisecondsSince(from);
     double closed = first < 0 ? -1 : CloseAndWait(display, window, &program);
     if (first < 0 || closed < 0 || cpu < 0) {
@@ -640,6 +677,9 @@ static bool MeasureWine(Display* display, const char* folder, const XvfbServer& 
     AddFigure("wine_start_to_first_image_ms", first);
     AddFigure("wine_close_to_exit_ms", closed);
     AddFigure("wine_cores", cores);
+    if (shownFps >= 0) {
+        AddFigure("wine_shown_fps", shownFps);
+    }
     return true;
 }
 
