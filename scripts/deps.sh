@@ -9,7 +9,7 @@ set -euo pipefail
 ORVESSA_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libx11-dev libxtst-dev libxfixes-dev libxrandr-dev zlib1g-dev
+  libx11-dev libxtst-dev libxfixes-dev libxrandr-dev libxss-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xfonts-base x11-utils openbox

@@ -4,6 +4,9 @@
 // The calls' contracts stand beside their prototypes in platform/win32.h.
 #include <algorithm>
 
+#include <SDL_syswm.h>
+#include <X11/extensions/scrnsaver.h>
+
 #include "platform/sdl/keys.h"
 #include "platform/sdl/sdl_video.h"
 
@@ -103,6 +106,25 @@ static void PumpEvents()
     }
 }
 
+// SDL lets the screen saver run again only through D-Bus: without a session
+// bus (a bare X server, many remote sessions) its enable returns before it
+// undoes the hold it made through the X server's screen-saver extension, and
+// the screen saver would stay off for good. That hold belongs to SDL's
+// connection, so it is undone there; where SDL held it off through D-Bus
+// instead, this asks the X server to undo nothing, which it ignores.
+static void ReleaseServerScreenSaverHold(PlatformWindow* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (SDL_GetWindowWMInfo(window->sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XScreenSaverQueryExtension(info.info.x11.display, &eventBase, &errorBase)) {
+        XScreenSaverSuspend(info.info.x11.display, False);
+        XFlush(info.info.x11.display);
+    }
+}
+
 // Asks the first shown window, as Win32 does before it starts the screen
 // saver, whether it may run; a procedure that returns without default
 // processing holds it (and monitor power-down) off.
@@ -129,7 +151,11 @@ static void CheckScreenSaver()
         window->procedure(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
     }
     if (platform.screenSaverDefaultReached) {
+        bool held = !SDL_IsScreenSaverEnabled();
         SDL_EnableScreenSaver();
+        if (held) {
+            ReleaseServerScreenSaverHold(window);
+        }
     } else {
         SDL_DisableScreenSaver();
     }

@@ -5,6 +5,7 @@
 // (openbox), which frames, places and focuses the window as a desktop does.
 #include <gtest/gtest.h>
 
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
@@ -319,6 +320,44 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "UnderOpenbox" : "BareServer");
                          });
+
+// Whether the X server's screen saver is on, as the server itself reports it.
+static bool ServerScreenSaverIsOn(Display* display)
+{
+    XScreenSaverInfo info = {};
+    return XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info) && info.state == ScreenSaverOn;
+}
+
+// The X server, told to start its screen saver after a second without input,
+// never starts it while the program runs and does once it has ended: the
+// program refuses the screen saver, where default processing would let it
+// come on from the first look at the queue.
+TEST_F(ProgramTest, ScreenSaverStaysOffWhileItRunsAndComesOnAfterItEnds)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    Window window = Start("800x600x24");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(XScreenSaverQueryExtension(session.display, &eventBase, &errorBase));
+    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    XSetScreenSaver(session.display, 1, 0, DontPreferBlanking, AllowExposures);
+    XSync(session.display, False);
+    // Three times the timeout without input.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_FALSE(ServerScreenSaverIsOn(session.display)) << "the screen saver came on while the program ran";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(EndWithEscape(&session, window), 0);
+
+    bool cameOn = false;
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!cameOn && std::chrono::steady_clock::now() < until) {
+        cameOn = ServerScreenSaverIsOn(session.display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(cameOn) << "the server never started its screen saver, so the check above proves nothing";
+}
 
 TEST_F(ProgramTest, TwentyF1PressesInARowLeaveItRunningAndDrawing)
 {
