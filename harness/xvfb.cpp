@@ -85,8 +85,23 @@ void StopXvfb(XvfbServer* server)
         return;
     }
     kill(server->pid, SIGTERM);
+    // A server that does not end on SIGTERM must not hold the test for ever:
+    // after a bound it is killed, and the log says so.
+    const int termWaitMs = 10000;
     int status = 0;
-    while (waitpid(server->pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    for (int waited = 0; waited < termWaitMs; waited += 10) {
+        ended = waitpid(server->pid, &status, WNOHANG);
+        if (ended != 0 && !(ended < 0 && errno == EINTR)) {
+            break;
+        }
+        usleep(10000);
+    }
+    if (ended == 0) {
+        fprintf(stderr, "Xvfb %s did not end within %d ms of SIGTERM; killed\n", server->name.c_str(), termWaitMs);
+        kill(server->pid, SIGKILL);
+        while (waitpid(server->pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     server->pid = 0;
 }
