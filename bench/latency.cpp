@@ -85,12 +85,6 @@ static ProgramRun StartMeasured(const char* program, const char* folder, const X
     return run;
 }
 
-// The window may go away or not be shown yet: such an X error only means no picture.
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // The lowest set bit of a channel mask, and its width, for reading 8-bit
 // channels straight out of the image's words.
 static int MaskShift(unsigned long mask)
@@ -108,25 +102,8 @@ static int MaskShift(unsigned long mask)
 // the window is not shown or its image is not 32 bits of 8-bit channels.
 static int CountNearInWindow(Display* display, Window window, const unsigned char* colour)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     XWindowAttributes attributes;
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XImage* image = nullptr;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-        XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
-        int left = rootX < 0 ? -rootX : 0;
-        int top = rootY < 0 ? -rootY : 0;
-        int right = std::min(attributes.width, WidthOfScreen(attributes.screen) - rootX);
-        int bottom = std::min(attributes.height, HeightOfScreen(attributes.screen) - rootY);
-        if (right > left && bottom > top) {
-            image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
-                              AllPlanes, ZPixmap);
-        }
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    XImage* image = GetOnScreenImage(display, window, &attributes);
     if (!image) {
         return -1;
     }

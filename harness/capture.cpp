@@ -29,26 +29,19 @@ static int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// Clips the window to its screen, fetches that part, and converts each pixel
-// through the window's visual.
-bool CaptureWindow(Display* display, Window window, CapturedImage* image)
+XImage* GetOnScreenImage(Display* display, Window window, XWindowAttributes* attributes)
 {
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    XWindowAttributes attributes;
     int rootX = 0;
     int rootY = 0;
     Window child = 0;
     XImage* captured = nullptr;
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-        XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
-        left = rootX < 0 ? -rootX : 0;
-        top = rootY < 0 ? -rootY : 0;
-        right = std::min(attributes.width, WidthOfScreen(attributes.screen) - rootX);
-        bottom = std::min(attributes.height, HeightOfScreen(attributes.screen) - rootY);
+    if (XGetWindowAttributes(display, window, attributes) && attributes->map_state == IsViewable &&
+        XTranslateCoordinates(display, window, attributes->root, 0, 0, &rootX, &rootY, &child)) {
+        int left = rootX < 0 ? -rootX : 0;
+        int top = rootY < 0 ? -rootY : 0;
+        int right = std::min(attributes->width, WidthOfScreen(attributes->screen) - rootX);
+        int bottom = std::min(attributes->height, HeightOfScreen(attributes->screen) - rootY);
         if (right > left && bottom > top) {
             captured = XGetImage(display, window, left, top, unsigned(right - left),
                                  unsigned(bottom - top), AllPlanes, ZPixmap);
@@ -56,11 +49,19 @@ bool CaptureWindow(Display* display, Window window, CapturedImage* image)
     }
     XSync(display, False);
     XSetErrorHandler(previous);
+    return captured;
+}
+
+// Fetches the on-screen part and converts each pixel through the window's visual.
+bool CaptureWindow(Display* display, Window window, CapturedImage* image)
+{
+    XWindowAttributes attributes;
+    XImage* captured = GetOnScreenImage(display, window, &attributes);
     if (!captured) {
         return false;
     }
-    image->width = right - left;
-    image->height = bottom - top;
+    image->width = captured->width;
+    image->height = captured->height;
     image->rgb.resize(size_t(image->width) * size_t(image->height) * 3);
     unsigned char* out = image->rgb.data();
     const Visual* visual = attributes.visual;

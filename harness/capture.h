@@ -19,6 +19,12 @@ struct CapturedImage {
 // not shown (or went away).
 bool CaptureWindow(Display* display, Window window, CapturedImage* image);
 
+// The raw XGetImage of that on-screen part, for readers that take the pixels
+// straight from the X image; the window's attributes (its visual among them)
+// go to attributes. Null when the window is not shown (or went away); the
+// caller destroys the image.
+XImage* GetOnScreenImage(Display* display, Window window, XWindowAttributes* attributes);
+
 // True when two captures differ in size or in some pixel.
 bool CapturesDiffer(const CapturedImage& first, const CapturedImage& second);
 

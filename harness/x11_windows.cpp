@@ -188,20 +188,29 @@ bool FocusWindow(Display* display, Window window)
     return viewable;
 }
 
-// The message a window manager sends when its close button is pressed.
-bool SendCloseRequest(Display* display, Window window)
+// A 32-bit client message about the window with its first two values, sent
+// to the destination with the event mask given, and flushed.
+static bool SendClientMessage(Display* display, Window destination, long eventMask, Window window,
+                              const char* type, long first, long second)
 {
     XEvent event;
     memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    bool sent = XSendEvent(display, destination, False, eventMask, &event) != 0;
     XFlush(display);
     return sent;
+}
+
+// The message a window manager sends when its close button is pressed.
+bool SendCloseRequest(Display* display, Window window)
+{
+    return SendClientMessage(display, window, NoEventMask, window, "WM_PROTOCOLS",
+                             long(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime);
 }
 
 // The size from the window's attributes.
@@ -345,18 +354,8 @@ bool IsFramed(Display* display, Window window)
 // The EWMH request a pager or task bar sends; source 2: as the user asked.
 bool AskWindowManagerToClose(Display* display, Window window)
 {
-    XEvent event;
-    memset(&event, 0, sizeof event);
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;
-    bool sent = XSendEvent(display, DefaultRootWindow(display), False,
-                           SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
-    XFlush(display);
-    return sent;
+    return SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask,
+                             window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
 
 // A mode of the size with made-up timings (an Xvfb shows no picture), added

@@ -4,7 +4,6 @@
 // The calls' contracts stand beside their prototypes in platform/win32.h.
 #include <algorithm>
 
-#include <SDL_syswm.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include "platform/sdl/keys.h"
@@ -114,14 +113,12 @@ static void PumpEvents()
 // instead, this asks the X server to undo nothing, which it ignores.
 static void ReleaseServerScreenSaverHold(PlatformWindow* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
+    Display* display = X11DisplayOf(window);
     int eventBase = 0;
     int errorBase = 0;
-    if (SDL_GetWindowWMInfo(window->sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11 &&
-        XScreenSaverQueryExtension(info.info.x11.display, &eventBase, &errorBase)) {
-        XScreenSaverSuspend(info.info.x11.display, False);
-        XFlush(info.info.x11.display);
+    if (display && XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+        XScreenSaverSuspend(display, False);
+        XFlush(display);
     }
 }
 

@@ -3,7 +3,6 @@
 // The calls' contracts stand beside their prototypes in platform/win32.h.
 #include "platform/sdl/pixel_formats.h"
 
-#include <SDL_syswm.h>
 #include <GL/glx.h>
 
 #include <unordered_set>
@@ -128,17 +127,10 @@ static void ReadAllFormatOffers(Display* display, GLXFBConfig* configs, int coun
 static bool ReadFormatOffers(PlatformWindow* window, const PIXELFORMATDESCRIPTOR* request, int format,
                              std::vector<PixelFormatOffer>* offers)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->sdlWindow, &info)) {
-        ReportFailure("SDL_GetWindowWMInfo", SDL_GetError());
+    Display* display = X11DisplayOf(window);
+    if (!display) {
         return false;
     }
-    if (info.subsystem != SDL_SYSWM_X11) {
-        ReportFailure("SDL_GetWindowWMInfo", "not an X11 window");
-        return false;
-    }
-    Display* display = info.info.x11.display;
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
     if (!configs || count <= 0) {

@@ -3,6 +3,7 @@
 // the display goes away, and the cause line of failures.
 #include "platform/sdl/sdl_video.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -14,6 +15,21 @@ SdlPlatform platform;
 void ReportFailure(const char* call, const char* cause)
 {
     fprintf(stderr, "orvessa: %s: %s\n", call, cause && cause[0] ? cause : "unknown cause");
+}
+
+Display* X11DisplayOf(PlatformWindow* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdlWindow, &info)) {
+        ReportFailure("SDL_GetWindowWMInfo", SDL_GetError());
+        return nullptr;
+    }
+    if (info.subsystem != SDL_SYSWM_X11) {
+        ReportFailure("SDL_GetWindowWMInfo", "not an X11 window");
+        return nullptr;
+    }
+    return info.info.x11.display;
 }
 
 // Xlib calls this when the connection to the X server breaks, from whichever

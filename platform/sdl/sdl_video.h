@@ -81,6 +81,10 @@ extern SdlPlatform platform;
 // ("orvessa: SDL_CreateWindow: <cause>"); the caller still fails as Win32 does.
 void ReportFailure(const char* call, const char* cause);
 
+// The X connection SDL draws the window through (Xlib's Display), or null
+// with the cause on standard error.
+struct _XDisplay* X11DisplayOf(PlatformWindow* window);
+
 // Starts SDL's video on first need; false (quickly) when there is no display.
 bool EnsureVideo();
 

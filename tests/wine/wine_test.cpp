@@ -143,6 +143,13 @@ struct WineProgramTest : ProgramSessionTest {
                             session.folder + "/orvessa.log", &session.run);
     }
 
+    // The exe started on an Xvfb of the screen with the sample data: its
+    // window once it draws and has the keyboard, or 0.
+    Window Start(const char* screen)
+    {
+        return Open(screen) && Launch() ? ReadyWindow() : 0;
+    }
+
     // The program's window once it draws and has the keyboard; 0 if not.
     Window ReadyWindow()
     {
@@ -253,9 +260,7 @@ struct WineProgramTest : ProgramSessionTest {
 
 TEST_F(WineProgramTest, ShowsResidenzThenEachKeyTheOtherScreenAndEscapeEndsWithZero)
 {
-    ASSERT_TRUE(Open("800x600x24"));
-    ASSERT_TRUE(Launch());
-    Window window = ReadyWindow();
+    Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
@@ -269,9 +274,7 @@ TEST_F(WineProgramTest, ShowsResidenzThenEachKeyTheOtherScreenAndEscapeEndsWithZ
 
 TEST_F(WineProgramTest, ClosingTheWindowEndsWithZero)
 {
-    ASSERT_TRUE(Open("800x600x24"));
-    ASSERT_TRUE(Launch());
-    Window window = ReadyWindow();
+    Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     // Wine turns the close request into WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE.
@@ -281,9 +284,7 @@ TEST_F(WineProgramTest, ClosingTheWindowEndsWithZero)
 
 TEST_F(WineProgramTest, F1SwitchesToFullscreenAndBackShowingThePicture)
 {
-    ASSERT_TRUE(Open("800x600x16"));
-    ASSERT_TRUE(Launch());
-    Window window = ReadyWindow();
+    Window window = Start("800x600x16");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
@@ -307,9 +308,7 @@ TEST_F(WineProgramTest, F1SwitchesToFullscreenAndBackShowingThePicture)
 
 TEST_F(WineProgramTest, RefusedFullscreenModeAsksAndYesGoesOnWindowedAndNoEndsWithOne)
 {
-    ASSERT_TRUE(Open("1024x768x24"));
-    ASSERT_TRUE(Launch());
-    Window window = ReadyWindow();
+    Window window = Start("1024x768x24");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
