@@ -8,8 +8,6 @@
 #include "tests/support/program_session.h"
 
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include "app/winmain.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
+#include "harness/wine.h"
 #include "harness/x11_windows.h"
 #include "tests/support/bitmap_file.h"
 #include "tests/support/fixture_files.h"
@@ -49,73 +48,22 @@ const int WINE_TITLE_BAR_ROWS = 23;
 const int WINE_FOCUS_WAIT_MS = 3000;
 const int WINE_ACTIVATION_MS = 500;
 
-// The prefixes the tests may use, ':'-separated in ORVESSA_WINE_PREFIXES
-// (scripts/test-windows makes copies of the cross build's prefix so that
-// tests can run side by side), else the cross build's own.
-std::vector<std::string> WinePrefixes()
-{
-    const char* listed = getenv("ORVESSA_WINE_PREFIXES");
-    std::vector<std::string> prefixes;
-    std::stringstream list(listed ? listed : "");
-    std::string prefix;
-    while (std::getline(list, prefix, ':')) {
-        if (!prefix.empty()) {
-            prefixes.push_back(prefix);
-        }
-    }
-    if (prefixes.empty()) {
-        prefixes.push_back(ORVESSA_WINE_PREFIX);
-    }
-    return prefixes;
-}
-
-// A prefix no other test process holds, held until this process ends. A
-// prefix has one server, which keeps the display it started on, so two
-// tests on their own displays cannot share one. Waits for one to be free.
+// A prefix no other test process holds, held until this process ends: one
+// of the copies listed in ORVESSA_WINE_PREFIXES (scripts/test-windows makes
+// them), else the cross build's own. Waits for one to be free.
 const std::string& WinePrefix()
 {
-    static const std::string held = [] {
-        std::vector<std::string> prefixes = WinePrefixes();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& prefix : prefixes) {
-                int lock = open((prefix + "/.orvessa-test-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-                if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
-                    return prefix;  // the descriptor stays open: the lock is ours
-                }
-                if (lock >= 0) {
-                    close(lock);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return std::string();
-    }();
+    static const std::string held = HoldFreeWinePrefix(
+        WinePrefixList(getenv("ORVESSA_WINE_PREFIXES"), ORVESSA_WINE_PREFIX), 10 * 60 * 1000);
     return held;
 }
 
-// What every Wine process of a test runs with: its prefix, no chatter on
-// standard error, no Mono or Gecko installer, and no debugger for a crash
-// to wait in.
-std::vector<std::string> WineEnvironment(const std::string& display)
+WineSetup WineOn(const std::string& display)
 {
-    return {"DISPLAY=" + display, "WINEPREFIX=" + WinePrefix(), "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d"};
-}
-
-// Runs a command of Wine's to its end; its exit status, -2 when it did not end.
-int RunToEnd(const std::vector<std::string>& arguments, const std::string& folder,
-             const std::string& display)
-{
-    ProgramRun run = {};
-    if (!StartProgram(arguments, folder, WineEnvironment(display), "", &run)) {
-        return -2;
-    }
-    if (!WaitForProgramExit(&run, EXIT_WAIT_MS)) {
-        KillProgram(&run);
-        return -2;
-    }
-    return run.exitStatus;
+    WineSetup setup;
+    setup.prefix = WinePrefix();
+    setup.display = display;
+    return setup;
 }
 
 struct WineProgramTest : ProgramSessionTest {
@@ -131,16 +79,14 @@ struct WineProgramTest : ProgramSessionTest {
     // Ends the prefix's server and everything it runs, and waits until it is gone.
     bool EndWineServer()
     {
-        RunToEnd({"wineserver", "-k"}, session.folder, session.server.name);
-        return RunToEnd({"wineserver", "-w"}, session.folder, session.server.name) == 0;
+        return ::EndWineServer(WineOn(session.server.name));
     }
 
     // The exe as a user starts it: no arguments, in its data folder.
     bool Launch()
     {
-        return StartProgram({"wine", ORVESSA_WINDOWS_EXE}, session.folder,
-                            WineEnvironment(session.server.name),
-                            session.folder + "/orvessa.log", &session.run);
+        return StartWineProgram(WineOn(session.server.name), {ORVESSA_WINDOWS_EXE}, session.folder,
+                                session.folder + "/orvessa.log", &session.run);
     }
 
     // The exe started on an Xvfb of the screen with the sample data: its
@@ -228,10 +174,9 @@ struct WineProgramTest : ProgramSessionTest {
             return false;
         }
         ProgramRun box = {};
-        if (!StartProgram({"wine", ORVESSA_WINDOWS_REFERENCE_BOX, caption, std::to_string(type),
-                           textFile},
-                          session.folder, WineEnvironment(session.server.name),
-                          session.folder + "/reference-box.log", &box)) {
+        if (!StartWineProgram(WineOn(session.server.name),
+                              {ORVESSA_WINDOWS_REFERENCE_BOX, caption, std::to_string(type), textFile},
+                              session.folder, session.folder + "/reference-box.log", &box)) {
             return false;
         }
         bool captured = CaptureBoxBody(caption, image);
@@ -370,17 +315,15 @@ TEST(WineNoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
     std::string folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, true);
     ASSERT_FALSE(folder.empty());
     std::string display = DeadDisplay();
-    RunToEnd({"wineserver", "-k"}, folder, display);
-    RunToEnd({"wineserver", "-w"}, folder, display);
+    EndWineServer(WineOn(display));
     ProgramRun run = {};
-    ASSERT_TRUE(StartProgram({"wine", ORVESSA_WINDOWS_EXE}, folder, WineEnvironment(display),
-                             folder + "/orvessa.log", &run));
+    ASSERT_TRUE(StartWineProgram(WineOn(display), {ORVESSA_WINDOWS_EXE}, folder, folder + "/orvessa.log", &run));
     bool ended = WaitForProgramExit(&run, EXIT_WAIT_MS);
     if (!ended) {
         KillProgram(&run);
     }
     std::string output = ReadProgramLog(run);
-    RunToEnd({"wineserver", "-k"}, folder, display);
+    EndWineServer(WineOn(display));
     RemoveFolder(folder);
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.exitStatus, 1);

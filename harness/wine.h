@@ -1,0 +1,54 @@
+// Windows programs under Wine driven from outside: the environment every Wine
+// process of a run gets, the prefixes it runs in (made, copied, held), and
+// the prefix's server (kept running, ended, waited for).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "harness/process.h"
+
+// Where and how a Wine process runs: its prefix, its X display (":N") and
+// its debug channels (WINEDEBUG; "-all" keeps standard error quiet, e.g.
+// "err+all" or "+seh,+process" to see why a start failed).
+struct WineSetup {
+    std::string prefix;
+    std::string display;
+    std::string debug = "-all";
+};
+
+// DISPLAY, WINEPREFIX and WINEDEBUG of the setup, no Mono or Gecko installer,
+// and no debugger for a crashing program to wait in (it ends instead).
+std::vector<std::string> WineEnvironment(const WineSetup& setup);
+
+// Starts arguments (a Windows exe and its arguments) under Wine in folder,
+// its output (and Wine's) into logPath ("" keeps this process's).
+bool StartWineProgram(const WineSetup& setup, const std::vector<std::string>& arguments,
+                      const std::string& folder, const std::string& logPath, ProgramRun* run);
+// Runs a Wine command (wineserver, wineboot, wine reg ...) to its end; its
+// exit status, or -2 when it did not end within timeoutMs (it is then killed).
+int RunWineCommand(const WineSetup& setup, const std::vector<std::string>& arguments, int timeoutMs);
+
+// Starts the prefix's server and keeps it running until EndWineServer, so
+// that each program start does not wait for the last one's server to end.
+bool KeepWineServer(const WineSetup& setup);
+// Ends the prefix's server and everything it runs, and waits until it is
+// gone. A server keeps the display it started on: end it before the prefix
+// is used on another display.
+bool EndWineServer(const WineSetup& setup);
+
+// Makes a prefix where there is none ready (wineboot, then Managed=N: Wine
+// draws its own frames, so that hiding or destroying a window without a
+// window manager takes milliseconds, not two seconds). Marks it ready.
+bool PrepareWinePrefix(const WineSetup& setup);
+// Replaces to with a fresh copy of the ready prefix from, so that programs
+// on other displays can run side by side.
+bool CopyWinePrefix(const std::string& from, const std::string& to);
+
+// The prefixes of a ':'-separated list (empty entries skipped); fallback
+// alone when the list names none.
+std::vector<std::string> WinePrefixList(const char* list, const std::string& fallback);
+// One of the prefixes that no other process holds, held (by a lock file in
+// it) until this process ends; waits up to timeoutMs for one to be free.
+// Empty when none came free.
+std::string HoldFreeWinePrefix(const std::vector<std::string>& prefixes, int timeoutMs);
