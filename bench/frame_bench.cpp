@@ -1,8 +1,10 @@
 // Frame figures at 800 x 600 under Xvfb with Mesa: DrawScene plus the buffer
-// swap against a bare clear plus swap in the same context (the floor the main
-// loop can reach), what the extra time is made of (the screen quad alone, the
-// cube alone, the texture switches), and a frame that uploads a full region
-// against one that does not.
+// swap against its own parts (render/draw.h) called one by one, each timed,
+// plus the swap, which shows what DrawScene adds over them; against a bare
+// clear plus swap in the same context (the floor the main loop can reach)
+// and what the extra time is made of (the screen quad alone, the cube alone,
+// the texture switches); and a frame that uploads a full region against one
+// that does not.
 //
 // The kinds of frame are interleaved frame by frame: at each step of the
 // turn every kind draws one frame at the same angles, in an order shuffled
@@ -70,128 +72,96 @@ static void DrainMessages()
 // The quad turns 0.4 degrees a frame: 900 frames are one whole turn.
 static const int stepsPerTurn = 900;
 
-// The angles' step of one frame, as DrawScene takes it.
-static void AdvanceAngles()
+typedef std::chrono::steady_clock Clock;
+
+static double NanosecondsSince(Clock::time_point start)
 {
-    RotationState.rotX += 0.3f;
-    RotationState.rotY += 0.2f;
-    RotationState.rotZ += 0.4f;
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
-// The screen quad as DrawScene draws it (same calls, same order), its
-// texture bound first.
-static void DrawQuadPart()
+// The buffer swap, waited for to its end, as every kind's frame ends.
+static void SwapAndFinish()
 {
-    GLfloat width = GLfloat(DisplaySettings.width);
-    GLfloat height = GLfloat(DisplaySettings.height);
-    glBindTexture(GL_TEXTURE_2D, screenTexture);
-    glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, 0, 128);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(RotationState.rotZ, 0.0f, 0.0f, 1.0f);
-    GLfloat cx = GLfloat(DisplaySettings.width / 2);
-    GLfloat cy = GLfloat(DisplaySettings.height / 2);
-    const GLfloat s = 640.0f / 1024.0f;
-    const GLfloat t = 480.0f / 1024.0f;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, t);
-    glVertex3f(cx - 320.0f, cy - 240.0f, 0.0f);
-    glTexCoord2f(s, t);
-    glVertex3f(cx + 320.0f, cy - 240.0f, 0.0f);
-    glTexCoord2f(s, 0.0f);
-    glVertex3f(cx + 320.0f, cy + 240.0f, 0.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(cx - 320.0f, cy + 240.0f, 0.0f);
-    glEnd();
+    SwapBuffers(renderWindow.deviceContext);
+    glFinish();
 }
 
-// The cube as DrawScene draws it (same calls, same order).
-static void DrawCubePart()
+// DrawScene's parts called one by one in its order (no region is pending,
+// so none is taken), each timed on its own, then the swap; the sum of those
+// times. With extraBinds, each part's texture is switched away and back once
+// more before it draws.
+static double DrawPartsTimed(bool extraBinds)
 {
-    static const GLfloat faces[24][5] = {
-        {0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1},
-        {1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1},
-        {0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1},
-        {1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1},
-        {1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1},
-        {0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1},
-    };
-    glEnable(GL_TEXTURE_2D);
-    LoadPerspectiveProjection(GLdouble(DisplaySettings.width) / GLdouble(DisplaySettings.height));
-    glTranslatef(0.0f, 0.0f, -3.0f);
-    glRotatef(RotationState.rotX, 1.0f, 0.0f, 0.0f);
-    glRotatef(RotationState.rotY, 0.0f, 1.0f, 0.0f);
-    glRotatef(RotationState.rotZ, 0.0f, 0.0f, 1.0f);
-    glBindTexture(GL_TEXTURE_2D, cubeTexture);
-    glBegin(GL_QUADS);
-    for (const GLfloat* vertex : faces) {
-        glTexCoord2f(vertex[0], vertex[1]);
-        glVertex3f(vertex[2], vertex[3], vertex[4]);
+    uint32_t width = DisplaySettings.width;
+    uint32_t height = DisplaySettings.height;
+    double sum = 0;
+    Clock::time_point start = Clock::now();
+    ClearFrame();
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    UploadPendingRegion();
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    CullBackFaces();
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    if (extraBinds) {
+        glBindTexture(GL_TEXTURE_2D, cubeTexture);
     }
-    glEnd();
+    DrawScreenQuad(width, height);
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    if (extraBinds) {
+        glBindTexture(GL_TEXTURE_2D, screenTexture);
+    }
+    DrawCube(width, height);
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    AdvanceRotation();
+    sum += NanosecondsSince(start);
+    start = Clock::now();
+    SwapAndFinish();
+    return sum + NanosecondsSince(start);
 }
 
-// What every part-frame starts with, as DrawScene does.
-static void BeginPartFrame()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-}
-
-// The kinds of frame, each drawn by the same calls as the program's frame
-// or a part of it; the names are those bench/run reads.
+// The kinds of frame; the names are those bench/run reads.
 enum FrameKind {
-    sceneFrame,        // DrawScene itself
-    clearFrame,        // glClear alone: the floor
-    quadFrame,         // the screen quad alone
-    cubeFrame,         // the cube alone
-    sceneCopyFrame,    // the scene by the bench's copy of DrawScene's calls
-    extraBindsFrame,   // that copy with each part's texture switched away and back once more
-    uploadFrame,       // DrawScene taking a freshly posted full-screen region
+    sceneFrame,       // DrawScene itself
+    partsFrame,       // its parts called by the bench, each timed, summed
+    clearFrame,       // the clear alone: the floor
+    quadFrame,        // the screen quad alone
+    cubeFrame,        // the cube alone
+    extraBindsFrame,  // the parts with each one's texture switched away and back once more
+    uploadFrame,      // DrawScene taking a freshly posted full-screen region
     frameKinds
 };
 
 static const char* const kindNames[frameKinds] = {
-    "BM_DrawSceneAndSwap",   "BM_ClearAndSwap",           "BM_QuadOnlyAndSwap",
-    "BM_CubeOnlyAndSwap",    "BM_SceneCopyAndSwap",       "BM_SceneExtraBindsAndSwap",
+    "BM_DrawSceneAndSwap",      "BM_PartsSumAndSwap",        "BM_ClearAndSwap",
+    "BM_QuadOnlyAndSwap",       "BM_CubeOnlyAndSwap",        "BM_PartsExtraBindsAndSwap",
     "BM_DrawSceneWithUploadAndSwap",
 };
 
-// Draws one frame of the kind at the current angles and swaps; the angles
-// are left as they were, so every kind of a step draws the same picture.
-static void DrawFrame(FrameKind kind)
+// The calls of one frame of the kind, up to its swap; the parts' kinds
+// are timed part by part by DrawPartsTimed instead.
+static void DrawWholeFrame(FrameKind kind)
 {
-    RotationAngles angles = RotationState;
     switch (kind) {
     case sceneFrame:
         DrawScene();
         break;
     case clearFrame:
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ClearFrame();
         break;
     case quadFrame:
-        BeginPartFrame();
-        DrawQuadPart();
+        ClearFrame();
+        CullBackFaces();
+        DrawScreenQuad(DisplaySettings.width, DisplaySettings.height);
         break;
     case cubeFrame:
-        BeginPartFrame();
-        DrawCubePart();
-        break;
-    case sceneCopyFrame:
-    case extraBindsFrame:
-        BeginPartFrame();
-        if (kind == extraBindsFrame) {
-            glBindTexture(GL_TEXTURE_2D, cubeTexture);
-        }
-        DrawQuadPart();
-        if (kind == extraBindsFrame) {
-            glBindTexture(GL_TEXTURE_2D, screenTexture);
-        }
-        DrawCubePart();
+        ClearFrame();
+        CullBackFaces();
+        DrawCube(DisplaySettings.width, DisplaySettings.height);
         break;
     case uploadFrame:
         // Posted without waiting, so no second thread is needed.
@@ -201,9 +171,25 @@ static void DrawFrame(FrameKind kind)
     default:
         break;
     }
-    SwapBuffers(renderWindow.deviceContext);
-    glFinish();
+    SwapAndFinish();
+}
+
+// Draws one frame of the kind at the current angles and swaps; its time in
+// ns, from its first call to the end of its swap. The angles are left as
+// they were, so every kind of a step draws the same picture.
+static double DrawFrame(FrameKind kind)
+{
+    RotationAngles angles = RotationState;
+    double ns = 0;
+    if (kind == partsFrame || kind == extraBindsFrame) {
+        ns = DrawPartsTimed(kind == extraBindsFrame);
+    } else {
+        Clock::time_point start = Clock::now();
+        DrawWholeFrame(kind);
+        ns = NanosecondsSince(start);
+    }
     RotationState = angles;
+    return ns;
 }
 
 // The mean of the values without the slowest 5% of them.
@@ -225,7 +211,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "frame bench: no render window\n");
         return 1;
     }
-    typedef std::chrono::steady_clock Clock;
     std::vector<double> times[frameKinds];
     // One unmeasured step first: the driver compiles its shaders on first use.
     for (int kind = 0; kind < frameKinds; ++kind) {
@@ -244,12 +229,10 @@ int main(int argc, char** argv)
         for (int step = 0; step < stepsPerTurn; ++step) {
             std::shuffle(order, order + frameKinds, shuffler);
             for (FrameKind kind : order) {
-                Clock::time_point start = Clock::now();
-                DrawFrame(kind);
-                times[kind].push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+                times[kind].push_back(DrawFrame(kind));
             }
             DrainMessages();
-            AdvanceAngles();
+            AdvanceRotation();
         }
     }
     for (int kind = 0; kind < frameKinds; ++kind) {

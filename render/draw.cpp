@@ -40,8 +40,14 @@ constexpr GLfloat SCREEN_T = 480.0f / 1024.0f;
 
 }  // namespace
 
+// The whole back buffer, colour and depth.
+void ClearFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 // Copies a posted region into the screen texture; true when one was taken.
-static bool UploadPendingRegion()
+bool UploadPendingRegion()
 {
     ScreenRegion region;
     if (!TakePendingRegion(&region)) {
@@ -53,9 +59,16 @@ static bool UploadPendingRegion()
     return true;
 }
 
+// Every face of the scene is wound counter-clockwise seen from outside.
+void CullBackFaces()
+{
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
 // Draws the screen image centred in the configured window size, turned
 // about the lower-left corner; texture row 0 lies on the top edge.
-static void DrawScreenQuad(uint32_t width, uint32_t height)
+void DrawScreenQuad(uint32_t width, uint32_t height)
 {
     glBindTexture(GL_TEXTURE_2D, screenTexture);
     glEnable(GL_TEXTURE_2D);
@@ -81,7 +94,7 @@ static void DrawScreenQuad(uint32_t width, uint32_t height)
 }
 
 // Draws the textured cube three units in front of the eye, turned by all three angles.
-static void DrawCube(uint32_t width, uint32_t height)
+void DrawCube(uint32_t width, uint32_t height)
 {
     glEnable(GL_TEXTURE_2D);
     LoadPerspectiveProjection(GLdouble(width) / GLdouble(height));
@@ -99,6 +112,14 @@ static void DrawCube(uint32_t width, uint32_t height)
     glEnd();
 }
 
+// 0.3, 0.2 and 0.4 degrees a frame about x, y and z.
+void AdvanceRotation()
+{
+    RotationState.rotX += 0.3f;
+    RotationState.rotY += 0.2f;
+    RotationState.rotZ += 0.4f;
+}
+
 // Draws one frame into the back buffer and advances the angles. Both
 // projections use the configured size, so another client size stretches the scene.
 bool DrawScene()
@@ -106,10 +127,9 @@ bool DrawScene()
     uint32_t width = DisplaySettings.width;
     uint32_t height = DisplaySettings.height;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearFrame();
     bool regionTaken = UploadPendingRegion();
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    CullBackFaces();
     DrawScreenQuad(width, height);
     // Only a region this frame uploaded is acknowledged; one posted since
     // waits for the next frame.
@@ -117,9 +137,6 @@ bool DrawScene()
         AcknowledgeRegion();
     }
     DrawCube(width, height);
-
-    RotationState.rotX += 0.3f;
-    RotationState.rotY += 0.2f;
-    RotationState.rotZ += 0.4f;
+    AdvanceRotation();
     return true;
 }
