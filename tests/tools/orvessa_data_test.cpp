@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "orvessa_version.h"
 #include "screen/screen_buffer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_support.h"
@@ -454,6 +455,7 @@ TEST_F(ToolTest, UsageErrorsEndWithStatus2AndHelpWithStatus0)
         {{"check"}, 2, "check takes one folder"},
         {{"sample", "a", "b"}, 2, "sample takes one folder"},
         {{"--help"}, 0, "usage: orvessa-data COMMAND"},
+        {{"--version"}, 0, "orvessa-data " ORVESSA_VERSION "\n"},
         {{"sample", "--help"}, 0, "usage: orvessa-data sample DIR"},
         {{"import", "--help"}, 0, "--no-dither"},
         {{"export", "--help"}, 0, "usage: orvessa-data export BASE OUT.png"},

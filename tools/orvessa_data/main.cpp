@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "orvessa_version.h"
 #include "tools/orvessa_data/data_tool.h"
 
 static const char TOOL_HELP[] =
@@ -14,6 +15,7 @@ static const char TOOL_HELP[] =
     "  import IMAGE BASE       turn a PNG or JPEG into the screen pair BASE.chk + BASE.cma\n"
     "  export BASE OUT.png     write the screen pair BASE.chk + BASE.cma as an indexed PNG\n"
     "  check DIR               say what orvessa, started in DIR, will make of DIR/data\n"
+    "  --version               print the version and end\n"
     "\n"
     "'orvessa-data COMMAND --help' tells more of each. Exit status: 0 done,\n"
     "1 failed (or, for check, a folder orvessa cannot show as it is), 2 usage.\n";
@@ -28,6 +30,10 @@ int main(int argc, char** argv)
     const char* command = argv[1];
     if (IsHelpArgument(command)) {
         fputs(TOOL_HELP, stdout);
+        return EXIT_DONE;
+    }
+    if (strcmp(command, "--version") == 0) {
+        printf("orvessa-data %s\n", ORVESSA_VERSION);
         return EXIT_DONE;
     }
     if (strcmp(command, "sample") == 0) {
