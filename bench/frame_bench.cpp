@@ -29,6 +29,8 @@
 
 #include "render/display_settings.h"
 #include "render/draw.h"
+#include "layout/bitmap_image.h"
+#include "layout/names.h"
 #include "render/scene.h"
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"

@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/colours.h"
 #include "harness/process.h"

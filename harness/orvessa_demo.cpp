@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/colours.h"
 #include "harness/png_writer.h"

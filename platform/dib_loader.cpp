@@ -13,9 +13,6 @@
 #include "platform/seams.h"
 #include "platform/win32.h"
 
-// After win32.h: on Windows the GL header needs the system's declarations.
-#include <GL/gl.h>
-
 namespace {
 
 constexpr size_t FILE_HEADER_BYTES = 14;
@@ -92,14 +89,12 @@ static bool IsKnownCompression(uint32_t compression, uint16_t bits)
     }
 }
 
-// The longest side accepted: MAX_SIDE, or less when the current GL context
-// cannot hold a texture that large. Without a current context the query
-// leaves the value as it was, so the bound stays MAX_SIDE.
-static int32_t LongestSide()
+// The longest side accepted: MAX_SIDE, or the renderer's smaller limit.
+static int32_t bitmapSideLimit = MAX_SIDE;
+
+void SetBitmapSideLimit(int32_t longest)
 {
-    GLint textureSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
-    return textureSide > 0 && textureSide < MAX_SIDE ? int32_t(textureSide) : MAX_SIDE;
+    bitmapSideLimit = longest > 0 && longest < MAX_SIDE ? longest : MAX_SIDE;
 }
 
 // Classifies the file from its headers: a BMP this loader reads, one it does
@@ -131,7 +126,7 @@ static DibCheck CheckDibHeader(const std::vector<unsigned char>& file, DibHeader
     // Widen before negating: a height of INT32_MIN has no positive int32.
     int64_t rows = header->height < 0 ? -int64_t(header->height) : int64_t(header->height);
     // Checked before anything is allocated for the size the headers claim.
-    int32_t longest = LongestSide();
+    int32_t longest = bitmapSideLimit;
     if (header->width <= 0 || header->width > longest || rows == 0 || rows > longest ||
         !IsKnownDepth(header->bitsPerPixel) ||
         !IsKnownCompression(header->compression, header->bitsPerPixel)) {

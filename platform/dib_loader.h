@@ -18,6 +18,11 @@ struct RgbImage {
 // button) and returns nullptr. The texts: "Failed to open DIB file <path>.\n"
 // for a file that cannot be read or is shorter than a file header, "Unknown
 // DIB file format." for headers it does not read or a side over 4096 (or
-// over the current GL context's largest texture), "Image file conversion
-// error." for pixels that end early or do not decode, "Out of memory.".
+// over the limit set below), "Image file conversion error." for pixels that
+// end early or do not decode, "Out of memory.".
 RgbImage* auxDIBImageLoadA(const char* path);
+
+// Lowers the longest side accepted below 4096, for a renderer whose GL
+// context holds no larger texture; 0 or anything over 4096 restores 4096.
+// The loader itself knows nothing of GL.
+void SetBitmapSideLimit(int32_t longest);

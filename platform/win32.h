@@ -477,7 +477,3 @@ BOOL IsWindow(HWND window);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 #endif  // _WIN32
-
-// What both backends share that is not Win32.
-#include "platform/data_file.h"
-#include "platform/dib_loader.h"

@@ -1,5 +1,5 @@
 // Per-context scene set-up: the fixed-function state, the cube and screen
-// textures, the projection for a client size, and the cube bitmap's loading.
+// textures and the projection for a client size.
 #include "render/scene.h"
 
 #include <GL/gl.h>
@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/data_file.h"
+#include "layout/bitmap_image.h"
+#include "layout/names.h"
 #include "screen/screen_buffer.h"
 
 unsigned int cubeTexture = 0;
@@ -91,6 +92,10 @@ bool LoadSceneTextures()
     // Names of an earlier context went with it.
     cubeTexture = 0;
     screenTexture = 0;
+    // A bitmap this context cannot hold as a texture is refused by the loader.
+    GLint textureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSide);
+    SetBitmapSideLimit(textureSide);
     RgbImage* image = LoadBitmapImage(CUBE_BITMAP_PATH);
     if (!image) {
         return false;
@@ -104,19 +109,4 @@ bool LoadSceneTextures()
     free(image->pixels);
     free(image);
     return true;
-}
-
-// Loads a bitmap file; a file that cannot be opened gives nothing without a
-// word, an unreadable one the loader's own message.
-RgbImage* LoadBitmapImage(const char* path)
-{
-    if (!path) {
-        return nullptr;
-    }
-    FILE* file = OpenDataFile(path, "r");
-    if (!file) {
-        return nullptr;
-    }
-    fclose(file);
-    return auxDIBImageLoadA(path);
 }

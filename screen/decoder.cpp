@@ -8,11 +8,6 @@
 #include "platform/data_file.h"
 #include "screen/screen_buffer.h"
 
-const ScreenImageFiles ScreenImageList[2] = {
-    {"data/residenz.chk", "data/residenz.cma"},
-    {"data/taverne.chk", "data/taverne.cma"},
-};
-
 int32_t screenIndex = 0;
 
 // Eight pixels at a time: their eight 24-bit colours are packed into three

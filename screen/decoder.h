@@ -5,12 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ScreenImageFiles {
-    char indexFile[50];
-    char colourMapFile[50];
-};
-
-extern const ScreenImageFiles ScreenImageList[2];
+// The screen image table, ScreenImageList.
+#include "layout/names.h"
 
 // The entry decoded next: 0 or 1.
 extern int32_t screenIndex;

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <string>
 #include <system_error>
 #include <thread>
 
+#include "platform/seams.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
@@ -35,20 +38,39 @@ static void RunLoaderThread()
     loader.wake.notify_all();
 }
 
+// Creates the thread; false with the cause when the system refuses one (the
+// library tells that by exception, which ends here).
+static bool CreateLoaderThread(std::string* cause)
+{
+    if (InjectedFailure("StartLoader")) {
+        *cause = std::make_error_code(std::errc::resource_unavailable_try_again).message();
+        return false;
+    }
+    try {
+        loader.thread = std::thread(RunLoaderThread);
+        return true;
+    } catch (const std::system_error& failure) {
+        *cause = failure.what();
+        return false;
+    }
+}
+
 void StartLoader()
 {
     if (loader.thread.joinable()) {
         return;
     }
-    // A thread that cannot be created goes unnoticed: StopLoader then finds
-    // no thread. The library reports it by exception, which stops here.
     {
         std::lock_guard<std::mutex> hold(handshakeLock);
         loader.running = true;
     }
-    try {
-        loader.thread = std::thread(RunLoaderThread);
-    } catch (const std::system_error&) {
+    // Without its thread the program runs on the white screen it starts
+    // with and StopLoader finds nothing to stop; one line on standard error
+    // says why no image ever comes.
+    std::string cause;
+    if (!CreateLoaderThread(&cause)) {
+        fprintf(stderr, "orvessa: the loader thread could not be started (%s); no screen image will be shown\n",
+                cause.c_str());
         std::lock_guard<std::mutex> hold(handshakeLock);
         loader.running = false;
     }

@@ -316,14 +316,6 @@ static bool MakeFolders(const std::string& path)
     return !error && std::filesystem::is_directory(path, error);
 }
 
-// The last part of a data-file name the program opens ("data/residenz.chk"
-// gives "residenz.chk"): the folder written here is that data folder.
-static std::string FileNameOf(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 bool WriteSampleDataFolder(const char* folder)
 {
     std::string base(folder);
@@ -334,12 +326,12 @@ bool WriteSampleDataFolder(const char* folder)
     for (int entry = 0; entry < 2; ++entry) {
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         const ScreenImageFiles& files = ScreenImageList[entry];
-        if (!WriteWholeFile(base + "/" + FileNameOf(files.indexFile), indices.data(), indices.size()) ||
-            !WriteWholeFile(base + "/" + FileNameOf(files.colourMapFile), colourMap.data(),
+        if (!WriteWholeFile(base + "/" + DataFileName(files.indexFile), indices.data(), indices.size()) ||
+            !WriteWholeFile(base + "/" + DataFileName(files.colourMapFile), colourMap.data(),
                             colourMap.size())) {
             return false;
         }
     }
     std::vector<unsigned char> bitmap = MakeSampleBitmapFile();
-    return WriteWholeFile(base + "/vrq.bmp", bitmap.data(), bitmap.size());
+    return WriteWholeFile(base + "/" + DataFileName(CUBE_BITMAP_PATH), bitmap.data(), bitmap.size());
 }

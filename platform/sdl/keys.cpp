@@ -86,7 +86,7 @@ void QueueKey(const SDL_KeyboardEvent& event)
     // may not yet know it has the keyboard and reports no window; the key
     // still belongs to the window that SetFocus gave the keyboard.
     if (!window && event.windowID == 0) {
-        window = FindWindow(platform.focus);
+        window = FindWindowRecord(platform.focus);
     }
     WPARAM virtualKey = VirtualKeyOf(event.keysym);
     if (!window || virtualKey == 0) {

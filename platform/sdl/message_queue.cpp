@@ -32,7 +32,7 @@ void DropMessagesFor(HWND window)
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (window && !FindWindow(window)) {
+    if (window && !FindWindowRecord(window)) {
         return FALSE;
     }
     QueueMessage(window, message, wParam, lParam);
@@ -41,7 +41,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     return window ? window->procedure(window, message, wParam, lParam) : 0;
 }
 
@@ -143,7 +143,7 @@ static void CheckScreenSaver()
     platform.nextScreenSaverCheck = SDL_GetTicks() + screenSaverCheckMs;
     platform.screenSaverDefaultReached = false;
     window->procedure(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    window = FindWindow(window);
+    window = FindWindowRecord(window);
     if (window) {
         window->procedure(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
     }
@@ -193,7 +193,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeMessage)
 
 LRESULT DispatchMessageA(const MSG* message)
 {
-    PlatformWindow* window = message ? FindWindow(message->hwnd) : nullptr;
+    PlatformWindow* window = message ? FindWindowRecord(message->hwnd) : nullptr;
     if (!window) {
         return 0;
     }
@@ -202,7 +202,7 @@ LRESULT DispatchMessageA(const MSG* message)
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window) {
         return 0;
     }

@@ -75,7 +75,10 @@ struct SdlPlatform {
     bool screenSaverDefaultReached;
 };
 
+// Defined in sdl_video.cpp.
 extern SdlPlatform platform;
+
+// --- Video start and its error handlers: sdl_video.cpp ---
 
 // Writes why an SDL or GLX call failed as one line on standard error
 // ("orvessa: SDL_CreateWindow: <cause>"); the caller still fails as Win32 does.
@@ -93,11 +96,14 @@ bool EnsureVideo();
 // called once video starts (SDL leaves a handler it finds in place).
 void KeepDisplayLossHandler();
 
+// --- Windows and their records: windows.cpp ---
+
 // Shows or hides the cursor by the ShowCursor counter, on every window.
 void ApplyCursor();
 
-// The live window behind a handle, or null for one that is not there.
-PlatformWindow* FindWindow(HWND window);
+// The live window behind a handle, or null for one that is not there
+// (named apart from Win32's FindWindow, which looks windows up by name).
+PlatformWindow* FindWindowRecord(HWND window);
 
 // The window whose own device context this is, or null.
 PlatformWindow* FindDeviceContextWindow(HDC deviceContext);
@@ -112,11 +118,15 @@ SDL_Window* MakeSdlWindow(PlatformWindow* window);
 // The client size in WM_SIZE's lParam form.
 LPARAM ClientSizeParam(const PlatformWindow* window);
 
+// --- The message queue: message_queue.cpp ---
+
 // Appends a message to the queue.
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Forgets every queued message for the window, as Win32 does when it goes.
 void DropMessagesFor(HWND window);
+
+// --- OpenGL contexts: gl_contexts.cpp ---
 
 // Leaves no context of the window current and marks its contexts windowless.
 void DetachContextsOf(PlatformWindow* window);

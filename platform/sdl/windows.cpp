@@ -7,7 +7,7 @@
 #include "platform/seams.h"
 #include "platform/sdl/sdl_video.h"
 
-PlatformWindow* FindWindow(HWND window)
+PlatformWindow* FindWindowRecord(HWND window)
 {
     auto found = std::find(platform.windows.begin(), platform.windows.end(), window);
     return found == platform.windows.end() ? nullptr : *found;
@@ -193,12 +193,12 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style,
 
 BOOL IsWindow(HWND window)
 {
-    return FindWindow(window) ? TRUE : FALSE;
+    return FindWindowRecord(window) ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND handle, int showCommand)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window) {
         return FALSE;
     }
@@ -223,7 +223,7 @@ BOOL ShowWindow(HWND handle, int showCommand)
 
 BOOL SetForegroundWindow(HWND handle)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window) {
         return FALSE;
     }
@@ -233,7 +233,7 @@ BOOL SetForegroundWindow(HWND handle)
 
 HWND SetFocus(HWND handle)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window) {
         return nullptr;
     }
@@ -252,7 +252,7 @@ HWND GetFocus()
 
 BOOL GetClientRect(HWND handle, RECT* rect)
 {
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window || !rect) {
         return FALSE;
     }
@@ -265,7 +265,7 @@ BOOL DestroyWindow(HWND handle)
     if (InjectedFailure("DestroyWindow")) {
         return FALSE;
     }
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     if (!window) {
         return FALSE;
     }
@@ -286,7 +286,7 @@ HDC GetDC(HWND handle)
     if (InjectedFailure("GetDC")) {
         return nullptr;
     }
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     return window ? &window->deviceContext : nullptr;
 }
 
@@ -295,7 +295,7 @@ int ReleaseDC(HWND handle, HDC deviceContext)
     if (InjectedFailure("ReleaseDC")) {
         return 0;
     }
-    PlatformWindow* window = FindWindow(handle);
+    PlatformWindow* window = FindWindowRecord(handle);
     return window && &window->deviceContext == deviceContext ? 1 : 0;
 }
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "screen/screen_buffer.h"

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"

@@ -17,6 +17,7 @@
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_seams.h"
 
 namespace {
 
@@ -400,3 +401,16 @@ TEST_F(LoaderHandshake, StopGivesUpOnAStuckLoaderAfterItsBoundAndSaysSo)
 }
 
 }  // namespace
+
+TEST(LoaderStart, AThreadThatCannotBeMadeIsToldOnStandardErrorAndStopStillReturns)
+{
+    ResetLoaderForTest();
+    FailNextCall("StartLoader");
+    testing::internal::CaptureStderr();
+    StartLoader();
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("orvessa: the loader thread could not be started ("), std::string::npos) << told;
+    auto stop = std::async(std::launch::async, StopLoader);
+    EXPECT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ResetLoaderForTest();
+}

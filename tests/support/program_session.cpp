@@ -4,7 +4,7 @@
 #include <X11/keysym.h>
 #include <cstdio>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "render/scene.h"
+#include "layout/names.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/x11_windows.h"
 #include "platform/win32.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/winmain.h"
+#include "layout/names.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/wine.h"

@@ -11,7 +11,8 @@
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/loader_messages.h"
 #include "platform/data_file.h"
-#include "render/scene.h"
+#include "layout/bitmap_image.h"
+#include "layout/names.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
