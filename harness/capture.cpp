@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "harness/x_errors.h"
+
 // One channel of a pixel, scaled to 0..255 from the bits its mask selects.
 static unsigned char ChannelOf(unsigned long pixel, unsigned long mask)
 {
@@ -23,15 +25,10 @@ static unsigned char ChannelOf(unsigned long pixel, unsigned long mask)
     return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
 }
 
-// The window may go away under us: such an X error only means no capture.
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 XImage* GetOnScreenImage(Display* display, Window window, XWindowAttributes* attributes)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    // The window may go away under us: then there is no capture.
+    IgnoredXErrors ignored(display);
     int rootX = 0;
     int rootY = 0;
     Window child = 0;
@@ -47,8 +44,6 @@ XImage* GetOnScreenImage(Display* display, Window window, XWindowAttributes* att
                                  unsigned(bottom - top), AllPlanes, ZPixmap);
         }
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
     return captured;
 }
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include <X11/extensions/Xrandr.h>
+#include "harness/x_errors.h"
 
 // How often the waiting calls look again.
 static const int pollIntervalMs = 20;
@@ -29,13 +29,6 @@ static long long NowMs()
 static void PauseBeforeLookingAgain()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
-}
-
-// Windows can vanish while they are looked at (a switch or a box closing):
-// such an X error only means the call did not happen.
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
 }
 
 // A connection of the driver's own, apart from the program's.
@@ -114,12 +107,12 @@ static void SearchTree(Display* display, Window window, const std::string& title
 // (shown or not) has the title.
 static Window LookForTitle(Display* display, const char* title, bool* anyFound)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     Window viewable = 0;
     Window any = 0;
-    SearchTree(display, DefaultRootWindow(display), title, &viewable, &any);
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    {
+        IgnoredXErrors ignored(display);
+        SearchTree(display, DefaultRootWindow(display), title, &viewable, &any);
+    }
     *anyFound = any != 0;
     return viewable;
 }
@@ -173,7 +166,7 @@ Window WaitForNewWindow(Display* display, const char* title, Window notThis, int
 // Focusing a window before it is viewable is an X error, so wait for that first.
 bool FocusWindow(Display* display, Window window)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    IgnoredXErrors ignored(display);
     long long deadline = NowMs() + viewableWaitMs;
     bool viewable = IsMappedAndViewable(display, window);
     while (!viewable && NowMs() < deadline) {
@@ -182,9 +175,7 @@ bool FocusWindow(Display* display, Window window)
     }
     if (viewable) {
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
     }
-    XSetErrorHandler(previous);
     return viewable;
 }
 
@@ -260,10 +251,8 @@ bool RestoreWindow(Display* display, Window window)
 // The state properties alone; the window may be gone already.
 bool MarkMinimised(Display* display, Window window, bool minimised)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    IgnoredXErrors ignored(display);
     SetMinimisedState(display, window, minimised);
-    XSync(display, False);
-    XSetErrorHandler(previous);
     return true;
 }
 
@@ -271,13 +260,11 @@ bool MarkMinimised(Display* display, Window window, bool minimised)
 bool GetWindowGeometryOnScreen(Display* display, Window window, int* x, int* y, int* width,
                                int* height)
 {
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    IgnoredXErrors ignored(display);
     XWindowAttributes attributes;
     Window child = 0;
     bool known = XGetWindowAttributes(display, window, &attributes) &&
                  XTranslateCoordinates(display, window, attributes.root, 0, 0, x, y, &child);
-    XSync(display, False);
-    XSetErrorHandler(previous);
     if (known) {
         *width = attributes.width;
         *height = attributes.height;
@@ -294,7 +281,7 @@ std::vector<long> LongsOf(Display* display, Window window, const char* name, Ato
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    IgnoredXErrors ignored(display);
     if (XGetWindowProperty(display, window, property, 0, 64, False, type, &actualType, &format,
                            &count, &remaining, &data) == Success &&
         data && actualType == type && format == 32) {
@@ -304,8 +291,6 @@ std::vector<long> LongsOf(Display* display, Window window, const char* name, Ato
     if (data) {
         XFree(data);
     }
-    XSync(display, False);
-    XSetErrorHandler(previous);
     return values;
 }
 
@@ -337,10 +322,11 @@ bool IsFramed(Display* display, Window window)
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    bool known = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    bool known = false;
+    {
+        IgnoredXErrors ignored(display);
+        known = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    }
     if (children) {
         XFree(children);
     }
@@ -356,58 +342,4 @@ bool AskWindowManagerToClose(Display* display, Window window)
 {
     return SendClientMessage(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask,
                              window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
-}
-
-// A mode of the size with made-up timings (an Xvfb shows no picture), added
-// to the first output.
-bool AddDisplayMode(Display* display, int width, int height)
-{
-    XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display));
-    if (!resources || resources->noutput < 1) {
-        XRRFreeScreenResources(resources);
-        return false;
-    }
-    std::string name = std::to_string(width) + "x" + std::to_string(height);
-    XRRModeInfo mode;
-    memset(&mode, 0, sizeof mode);
-    mode.width = unsigned(width);
-    mode.height = unsigned(height);
-    mode.hSyncStart = unsigned(width) + 40;
-    mode.hSyncEnd = unsigned(width) + 168;
-    mode.hTotal = unsigned(width) + 256;
-    mode.vSyncStart = unsigned(height) + 1;
-    mode.vSyncEnd = unsigned(height) + 5;
-    mode.vTotal = unsigned(height) + 28;
-    mode.dotClock = (unsigned long)mode.hTotal * mode.vTotal * 60;
-    mode.name = &name[0];
-    mode.nameLength = unsigned(name.size());
-    RRMode added = XRRCreateMode(display, DefaultRootWindow(display), &mode);
-    if (added) {
-        XRRAddOutputMode(display, resources->outputs[0], added);
-    }
-    XSync(display, False);
-    XRRFreeScreenResources(resources);
-    return added != 0;
-}
-
-// The first CRTC's mode, looked up among the screen's modes.
-bool GetDisplayMode(Display* display, int* width, int* height)
-{
-    XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display));
-    if (!resources || resources->ncrtc < 1) {
-        XRRFreeScreenResources(resources);
-        return false;
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0]);
-    bool known = false;
-    for (int index = 0; crtc && index < resources->nmode; ++index) {
-        if (resources->modes[index].id == crtc->mode) {
-            *width = int(resources->modes[index].width);
-            *height = int(resources->modes[index].height);
-            known = true;
-        }
-    }
-    XRRFreeCrtcInfo(crtc);
-    XRRFreeScreenResources(resources);
-    return known;
 }

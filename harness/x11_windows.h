@@ -50,12 +50,6 @@ bool IsFramed(Display* display, Window window);
 // WM_DELETE_WINDOW message to the window.
 bool AskWindowManagerToClose(Display* display, Window window);
 
-// Offers one more display mode of the size (as a monitor with several
-// would; an Xvfb has only its screen's), for a program to change to.
-bool AddDisplayMode(Display* display, int width, int height);
-// The size of the display mode the screen shows now.
-bool GetDisplayMode(Display* display, int* width, int* height);
-
 // Iconify / map again, as a window manager's minimise and restore do: the
 // state properties and the window unmapped, or mapped again.
 bool MinimiseWindow(Display* display, Window window);
