@@ -51,6 +51,7 @@ static bool OpenBenchWindow()
         return true;
     }
     if (!StartXvfb("1024x768x24", &frame.server)) {
+        fprintf(stderr, "frame bench: %s\n", frame.server.failure.c_str());
         return false;
     }
     char folder[] = "/tmp/orvessa-frame-bench-XXXXXX";

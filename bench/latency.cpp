@@ -665,7 +665,7 @@ int main(int argc, char** argv)
     int rounds = argc > 1 ? atoi(argv[1]) : 7;
     XvfbServer server;
     if (!StartXvfb("1024x768x24", &server)) {
-        fprintf(stderr, "latency: Xvfb did not start\n");
+        fprintf(stderr, "latency: %s\n", server.failure.c_str());
         return 1;
     }
     Display* display = OpenDriverDisplay(server.name.c_str());

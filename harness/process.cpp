@@ -2,6 +2,7 @@
 // also tells their peak resident memory.
 #include "harness/process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -109,7 +110,7 @@ bool WaitForProgramExit(ProgramRun* run, int timeoutMs)
             run->peakResidentKb = usage.ru_maxrss;
             return true;
         }
-        if (ended < 0 || std::chrono::steady_clock::now() >= deadline) {
+        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(exitPollInterval);

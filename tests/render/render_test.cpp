@@ -199,7 +199,7 @@ class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb));
+        ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb)) << xvfb.failure;
     }
 
     static void TearDownTestSuite()

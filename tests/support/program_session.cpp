@@ -21,6 +21,7 @@ bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap, b
     session->outputChecked = false;
     session->windowManager = WindowManagerRun{};
     if (!StartXvfb(screen, &session->server, true)) {
+        fprintf(stderr, "%s\n", session->server.failure.c_str());
         return false;
     }
     if (managed) {

@@ -1,6 +1,7 @@
 // The shell's in-process sandbox.
 #include "tests/support/shell_sandbox.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 bool EnterShellSandbox(const char* screen, const char* sampleDir, ShellSandbox* sandbox)
 {
     if (!StartXvfb(screen, &sandbox->server)) {
+        fprintf(stderr, "%s\n", sandbox->server.failure.c_str());
         return false;
     }
     sandbox->folder = MakeSampleFolder(sampleDir, true);

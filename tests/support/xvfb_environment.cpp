@@ -16,7 +16,7 @@ struct XvfbEnvironment : ::testing::Environment {
     }
     void SetUp() override
     {
-        ASSERT_TRUE(StartXvfb(screen, server));
+        ASSERT_TRUE(StartXvfb(screen, server)) << server->failure;
         *display = OpenDriverDisplay(server->name.c_str());
         ASSERT_NE(*display, nullptr);
     }

@@ -88,7 +88,7 @@ TEST(ImportedScreenTest, APhotographImportedAsTaverneIsShownAfterAKeyPress)
     ASSERT_NE(import.out.find("256 colours, dithered"), std::string::npos) << import.out;
 
     XvfbServer server = {};
-    ASSERT_TRUE(StartXvfb("800x600x24", &server, false));
+    ASSERT_TRUE(StartXvfb("800x600x24", &server, false)) << server.failure;
     Display* display = OpenDriverDisplay(server.name.c_str());
     ASSERT_NE(display, nullptr);
     XAutoRepeatOff(display);

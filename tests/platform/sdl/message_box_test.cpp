@@ -49,7 +49,7 @@ static int AnswerBox(Display* display, const char* caption, const char* text, UI
 TEST(MessageBoxTest, RealBoxIsAnsweredByReturnAndEscape)
 {
     XvfbServer xvfb;
-    ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb));
+    ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb)) << xvfb.failure;
     Display* display = OpenDriverDisplay(xvfb.name.c_str());
     ASSERT_NE(display, nullptr);
     // Texts longer than any cut a box might make, over one and two lines.
