@@ -52,70 +52,98 @@ bool CaptureSettledBox(Display* display, const char* caption, CapturedImage* ima
     return false;
 }
 
-// The line drawn white on black into a pixmap of the server's, read back
-// and cut to the pixels the glyphs cover. Empty when no font could be had.
-static InkMask DrawLine(Display* display, const std::string& line)
+// The font the toolkit's box gets for its text: a font set, or the single
+// font where no font set can be had (one of the two is set).
+struct BoxFont {
+    XFontSet fontSet;
+    XFontStruct* font;
+};
+
+// A line's logical extent in the box font.
+struct LineExtent {
+    int width;
+    int ascent;
+    int height;
+};
+
+// Room around the drawn line, so that no glyph touches the pixmap's edge.
+static const int lineMargin = 8;
+
+// The box's font as the toolkit asks for it; false when the server has neither.
+static bool OpenBoxFont(Display* display, BoxFont* font)
 {
-    InkMask mask = {0, 0, {}};
-    // The toolkit takes the environment's locale for its font set; so do we.
-    std::string previousLocale = setlocale(LC_ALL, nullptr);
-    setlocale(LC_ALL, "");
     char** missing = nullptr;
     int missingCount = 0;
     char* defaultText = nullptr;
-    XFontSet fontSet = XCreateFontSet(display, boxFontSetPattern, &missing, &missingCount, &defaultText);
+    font->fontSet = XCreateFontSet(display, boxFontSetPattern, &missing, &missingCount, &defaultText);
     if (missing) {
         XFreeStringList(missing);
     }
-    XFontStruct* font = fontSet ? nullptr : XLoadQueryFont(display, boxFontPattern);
-    if (!fontSet && !font) {
-        setlocale(LC_ALL, previousLocale.c_str());
-        return mask;
+    font->font = font->fontSet ? nullptr : XLoadQueryFont(display, boxFontPattern);
+    return font->fontSet || font->font;
+}
+
+static void CloseBoxFont(Display* display, BoxFont* font)
+{
+    if (font->fontSet) {
+        XFreeFontSet(display, font->fontSet);
+    } else if (font->font) {
+        XFreeFont(display, font->font);
     }
+}
+
+static LineExtent MeasureLine(const BoxFont& font, const std::string& line)
+{
     int length = int(line.size());
-    int width = 0;
-    int ascent = 0;
-    int height = 0;
-    if (fontSet) {
+    if (font.fontSet) {
         XRectangle ink;
         XRectangle logical;
-        XmbTextExtents(fontSet, line.c_str(), length, &ink, &logical);
-        width = logical.width;
-        ascent = -logical.y;
-        height = logical.height;
-    } else {
-        width = XTextWidth(font, line.c_str(), length);
-        ascent = font->ascent;
-        height = font->ascent + font->descent;
+        XmbTextExtents(font.fontSet, line.c_str(), length, &ink, &logical);
+        return {logical.width, -logical.y, logical.height};
     }
-    const int margin = 8;
-    int pixmapWidth = width + 2 * margin;
-    int pixmapHeight = height + 2 * margin;
-    Window root = DefaultRootWindow(display);
-    Pixmap pixmap = XCreatePixmap(display, root, unsigned(pixmapWidth), unsigned(pixmapHeight),
-                                  unsigned(DefaultDepth(display, DefaultScreen(display))));
+    return {XTextWidth(font.font, line.c_str(), length), font.font->ascent,
+            font.font->ascent + font.font->descent};
+}
+
+// The line drawn white on black into a pixmap of the server's, with the
+// margin all round, read back; null when it cannot be read.
+static XImage* RenderLine(Display* display, const BoxFont& font, const std::string& line,
+                          const LineExtent& extent)
+{
+    int screen = DefaultScreen(display);
+    unsigned width = unsigned(extent.width + 2 * lineMargin);
+    unsigned height = unsigned(extent.height + 2 * lineMargin);
+    Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height,
+                                  unsigned(DefaultDepth(display, screen)));
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XSetForeground(display, gc, BlackPixel(display, DefaultScreen(display)));
-    XFillRectangle(display, pixmap, gc, 0, 0, unsigned(pixmapWidth), unsigned(pixmapHeight));
-    XSetForeground(display, gc, WhitePixel(display, DefaultScreen(display)));
-    if (fontSet) {
-        XmbDrawString(display, pixmap, fontSet, gc, margin, margin + ascent, line.c_str(), length);
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+    XSetForeground(display, gc, WhitePixel(display, screen));
+    int baseline = lineMargin + extent.ascent;
+    if (font.fontSet) {
+        XmbDrawString(display, pixmap, font.fontSet, gc, lineMargin, baseline, line.c_str(), int(line.size()));
     } else {
-        XSetFont(display, gc, font->fid);
-        XDrawString(display, pixmap, gc, margin, margin + ascent, line.c_str(), length);
+        XSetFont(display, gc, font.font->fid);
+        XDrawString(display, pixmap, gc, lineMargin, baseline, line.c_str(), int(line.size()));
     }
-    XImage* image = XGetImage(display, pixmap, 0, 0, unsigned(pixmapWidth), unsigned(pixmapHeight),
-                              AllPlanes, ZPixmap);
-    int left = pixmapWidth;
-    int top = pixmapHeight;
+    XImage* image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+    return image;
+}
+
+// The pixels of the image that are not the background, cut to the
+// rectangle they cover; empty when there are none.
+static InkMask CropInk(XImage* image, unsigned long background)
+{
+    InkMask mask = {0, 0, {}};
+    int left = image->width;
+    int top = image->height;
     int right = -1;
     int bottom = -1;
-    std::vector<unsigned char> all(size_t(pixmapWidth) * size_t(pixmapHeight), 0);
-    unsigned long black = BlackPixel(display, DefaultScreen(display));
-    for (int y = 0; image && y < pixmapHeight; ++y) {
-        for (int x = 0; x < pixmapWidth; ++x) {
-            if (XGetPixel(image, x, y) != black) {
-                all[size_t(y) * size_t(pixmapWidth) + size_t(x)] = 1;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if (XGetPixel(image, x, y) != background) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -123,17 +151,6 @@ static InkMask DrawLine(Display* display, const std::string& line)
             }
         }
     }
-    if (image) {
-        XDestroyImage(image);
-    }
-    XFreeGC(display, gc);
-    XFreePixmap(display, pixmap);
-    if (fontSet) {
-        XFreeFontSet(display, fontSet);
-    } else {
-        XFreeFont(display, font);
-    }
-    setlocale(LC_ALL, previousLocale.c_str());
     if (right < 0) {
         return mask;
     }
@@ -143,9 +160,30 @@ static InkMask DrawLine(Display* display, const std::string& line)
     for (int y = 0; y < mask.height; ++y) {
         for (int x = 0; x < mask.width; ++x) {
             mask.ink[size_t(y) * size_t(mask.width) + size_t(x)] =
-                all[size_t(y + top) * size_t(pixmapWidth) + size_t(x + left)];
+                XGetPixel(image, x + left, y + top) != background ? 1 : 0;
         }
     }
+    return mask;
+}
+
+// The line drawn white on black by the server in the box's font, cut to
+// the pixels the glyphs cover. Empty when no font could be had.
+static InkMask DrawLine(Display* display, const std::string& line)
+{
+    InkMask mask = {0, 0, {}};
+    // The toolkit takes the environment's locale for its font set; so do we.
+    std::string previousLocale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "");
+    BoxFont font = {nullptr, nullptr};
+    if (OpenBoxFont(display, &font)) {
+        XImage* image = RenderLine(display, font, line, MeasureLine(font, line));
+        if (image) {
+            mask = CropInk(image, BlackPixel(display, DefaultScreen(display)));
+            XDestroyImage(image);
+        }
+        CloseBoxFont(display, &font);
+    }
+    setlocale(LC_ALL, previousLocale.c_str());
     return mask;
 }
 
