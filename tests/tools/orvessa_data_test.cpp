@@ -5,14 +5,20 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "orvessa_version.h"
+#include "platform/dib_loader.h"
 #include "screen/screen_buffer.h"
+#include "tests/support/bitmap_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_support.h"
 #include "tools/orvessa_data/image_read.h"
@@ -262,22 +268,71 @@ static std::vector<unsigned char> PngClaiming(uint32_t width, uint32_t height)
     return file;
 }
 
-// A real small JPEG whose frame header is changed to claim width x height.
-static std::vector<unsigned char> JpegClaiming(uint16_t width, uint16_t height)
+// A real small JPEG (libjpeg's baseline) and where its frame header's marker is.
+static std::vector<unsigned char> SmallJpeg(size_t* frame)
 {
     std::vector<unsigned char> rgb(16 * 16 * 3, 100);
     WriteTestJpeg("small.jpg", 16, 16, rgb, 90);
     std::vector<unsigned char> file = ReadBytes("small.jpg");
-    for (size_t i = 0; i + 9 < file.size(); ++i) {
+    *frame = 0;
+    for (size_t i = 0; i + 9 < file.size() && *frame == 0; ++i) {
         if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-            file[i + 5] = static_cast<unsigned char>(height >> 8);
-            file[i + 6] = static_cast<unsigned char>(height);
-            file[i + 7] = static_cast<unsigned char>(width >> 8);
-            file[i + 8] = static_cast<unsigned char>(width);
-            break;
+            *frame = i;
         }
     }
     return file;
+}
+
+// The small JPEG with its frame header changed to claim width x height.
+static std::vector<unsigned char> JpegClaiming(uint16_t width, uint16_t height)
+{
+    size_t at = 0;
+    std::vector<unsigned char> file = SmallJpeg(&at);
+    file[at + 5] = static_cast<unsigned char>(height >> 8);
+    file[at + 6] = static_cast<unsigned char>(height);
+    file[at + 7] = static_cast<unsigned char>(width >> 8);
+    file[at + 8] = static_cast<unsigned char>(width);
+    return file;
+}
+
+// The small JPEG made another JPEG process by its frame marker (0xC1
+// extended, 0xC3 lossless, 0xC5 hierarchical) and sample precision: the
+// header is all libjpeg looks at before it refuses what it cannot decode.
+static std::vector<unsigned char> JpegOfProcess(unsigned char marker, unsigned char precision)
+{
+    size_t at = 0;
+    std::vector<unsigned char> file = SmallJpeg(&at);
+    file[at + 1] = marker;
+    file[at + 4] = precision;
+    return file;
+}
+
+// A small PNG with a critical chunk of a name no PNG reader knows after its
+// header: valid by the format's rules, which tell a reader to refuse it.
+static std::vector<unsigned char> PngWithUnknownCriticalChunk()
+{
+    WriteTestPng("small.png", 4, 4, PNG_COLOR_TYPE_RGB, std::vector<unsigned char>(48, 50));
+    std::vector<unsigned char> file = ReadBytes("small.png");
+    std::vector<unsigned char> chunk = {0, 0, 0, 1, 'O', 'v', 'R', 's', 42};
+    uint32_t crc = uint32_t(crc32(0, chunk.data() + 4, 5));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk.push_back(static_cast<unsigned char>(crc >> shift));
+    }
+    file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+    return file;
+}
+
+// An 8-bit, 256-colour BMP of the screen's size: its palette and its
+// indices (top row first), written bottom row first as the format stores them.
+static std::vector<unsigned char> PalettisedBitmap(const std::vector<unsigned char>& palette,
+                                                   const std::vector<unsigned char>& indicesTopFirst)
+{
+    BitmapFileParts parts = {40, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, {}, 2835, palette, {}};
+    for (int y = SCREEN_HEIGHT - 1; y >= 0; --y) {
+        auto row = indicesTopFirst.begin() + y * SCREEN_WIDTH;
+        parts.pixels.insert(parts.pixels.end(), row, row + SCREEN_WIDTH);
+    }
+    return MakeBitmapFile(parts);
 }
 
 TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
@@ -293,6 +348,13 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
     jpeg.resize(jpeg.size() / 2);
     ASSERT_EQ(mkdir("data/odd.cma", 0755), 0);
     ASSERT_TRUE(WriteBytes("data/odd.chk", {1, 2, 3}));
+    // An RLE8 picture whose codes end after one run, and a header of a size
+    // no BMP has.
+    std::vector<unsigned char> badRle =
+        MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1, {}, 0, std::vector<unsigned char>(768, 60),
+                        {200, 1}});
+    std::vector<unsigned char> unknownHeader = MakeBitmapFile24(8, 8, std::vector<unsigned char>(192, 9));
+    unknownHeader[14] = 44;
     struct Case {
         const char* name;
         std::vector<unsigned char> file;
@@ -302,7 +364,7 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
         {"not an image",
          {'h', 'e', 'l', 'l', 'o', '\n'},
          "data/taverne",
-         "orvessa-data: in: not a PNG or JPEG file\n"},
+         "orvessa-data: in: not a PNG, JPEG or BMP file\n"},
         {"truncated PNG", png, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"truncated JPEG", jpeg, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"zero-size file", {}, "data/taverne", "orvessa-data: in: file is empty\n"},
@@ -312,6 +374,25 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
         {"huge JPEG in a tiny file", JpegClaiming(9000, 9000), "data/taverne",
          "orvessa-data: in: image of 9000 \u00d7 9000 is too large (at most 16,384 on a side and 64 million "
          "pixels)\n"},
+        {"12-bit JPEG", JpegOfProcess(0xC1, 12), "data/taverne",
+         "orvessa-data: in: a 12-bit JPEG, which orvessa-data cannot read (unsupported)\n"},
+        {"lossless JPEG", JpegOfProcess(0xC3, 8), "data/taverne",
+         "orvessa-data: in: a lossless JPEG, which orvessa-data cannot read (unsupported)\n"},
+        {"hierarchical JPEG", JpegOfProcess(0xC5, 8), "data/taverne",
+         "orvessa-data: in: a hierarchical JPEG, which orvessa-data cannot read (unsupported)\n"},
+        {"a precision no JPEG has", JpegOfProcess(0xC1, 9), "data/taverne",
+         "orvessa-data: in: JPEG file is damaged (Unsupported JPEG data precision 9)\n"},
+        {"PNG with an unknown critical chunk", PngWithUnknownCriticalChunk(), "data/taverne",
+         "orvessa-data: in: a PNG with the critical chunk OvRs, which orvessa-data cannot read "
+         "(unsupported)\n"},
+        {"BMP whose pixels end early", badRle, "data/taverne",
+         "orvessa-data: in: BMP file is damaged (\"Image file conversion error.\": its pixels end early or "
+         "do not decode)\n"},
+        {"BMP of an unknown header size", unknownHeader, "data/taverne",
+         "orvessa-data: in: a BMP the program's bitmap loader does not read (\"Unknown DIB file format.\": "
+         "headers of a kind it does not know, or a side over 4096)\n"},
+        {"BMP shorter than its file header", {'B', 'M', 1, 0, 0, 0, 0}, "data/taverne",
+         "orvessa-data: in: file is truncated\n"},
         {"output folder missing", ReadBytes("whole.png"), "nowhere/taverne",
          "orvessa-data: nowhere/taverne: cannot write into the folder nowhere (No such file or directory)\n"},
         {"BASE names a folder", ReadBytes("whole.png"), "data",
@@ -469,4 +550,234 @@ TEST_F(ToolTest, UsageErrorsEndWithStatus2AndHelpWithStatus0)
         EXPECT_NE(stream.find(test.text), std::string::npos) << stream;
         EXPECT_TRUE(test.status == 0 ? run.err.empty() : run.out.empty());
     }
+}
+
+// A socket file at path, bound and left listening nowhere; false when the
+// system will not make one.
+static bool MakeSocketFile(const char* path)
+{
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    bool made = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (listener >= 0) {
+        close(listener);
+    }
+    return made;
+}
+
+// What cannot be a picture is refused at once: each would otherwise be read
+// for ever, waited on for ever, or read whole into memory.
+TEST_F(ToolTest, SpecialAndHugeInputsAreRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    int sparse = open("huge.png", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(sparse, 0);
+    ASSERT_EQ(ftruncate(sparse, (off_t(256) << 20) + 1), 0);
+    close(sparse);
+    struct Case {
+        const char* image;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", "orvessa-data: /dev/zero: not a regular file (a character device)\n"},
+        {"fifo", "orvessa-data: fifo: not a regular file (a FIFO)\n"},
+        {"folder", "orvessa-data: folder: not a regular file (a folder)\n"},
+        {"huge.png",
+         "orvessa-data: huge.png: larger than 256 MiB (268,435,457 bytes), more than any picture "
+         "orvessa-data reads\n"},
+        {"socket", "orvessa-data: socket: not a regular file (a socket)\n"},
+    };
+    bool socketMade = MakeSocketFile("socket");
+    std::vector<unsigned char> indexBefore = ReadBytes("data/taverne.chk");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.image);
+        if (std::string(test.image) == "socket" && !socketMade) {
+            continue;
+        }
+        ToolRun run = RunTool({"import", test.image, "data/taverne"}, 10);
+        EXPECT_TRUE(run.endedInTime);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, test.message);
+        EXPECT_EQ(ReadBytes("data/taverne.chk"), indexBefore);
+    }
+    ToolRun help = RunTool({"import", "--help"});
+    EXPECT_NE(help.out.find("IMAGE must be a regular file of at most 256 MiB"), std::string::npos);
+}
+
+// export and check meet a FIFO, a device and a folder in a pair's place as
+// the program does (zeros, never waiting), and export never waits on its
+// output nor deletes a device it could not write.
+TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
+{
+    ASSERT_EQ(unlink("data/taverne.chk"), 0);
+    ASSERT_EQ(mkfifo("data/taverne.chk", 0644), 0);
+    ASSERT_EQ(unlink("data/taverne.cma"), 0);
+    ASSERT_EQ(symlink("/dev/zero", "data/taverne.cma"), 0);
+    ASSERT_EQ(unlink("data/residenz.cma"), 0);
+    ASSERT_EQ(mkdir("data/residenz.cma", 0755), 0);
+    ASSERT_EQ(mkfifo("out.png", 0644), 0);
+
+    ToolRun exported = RunTool({"export", "data/taverne", "taverne.png"}, 10);
+    EXPECT_TRUE(exported.endedInTime);
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err,
+              "orvessa-data: data/taverne.chk: not a regular file (a FIFO), read as 307,200 zero bytes as "
+              "the program does\n"
+              "orvessa-data: data/taverne.cma: not a regular file (a character device), read as 768 zero "
+              "bytes as the program does\n");
+    ToolRun folder = RunTool({"export", "data/residenz", "residenz.png"}, 10);
+    EXPECT_EQ(folder.err, "orvessa-data: data/residenz.cma: not a regular file (a folder), read as 768 zero "
+                          "bytes as the program does\n");
+    ToolRun toFifo = RunTool({"export", "data/residenz", "out.png"}, 10);
+    EXPECT_TRUE(toFifo.endedInTime);
+    EXPECT_EQ(toFifo.status, 1);
+    EXPECT_NE(toFifo.err.find("orvessa-data: out.png: cannot be written (No such device or address)"),
+              std::string::npos)
+        << toFifo.err;
+
+    ToolRun check = RunTool({"check", "."}, 10);
+    EXPECT_TRUE(check.endedInTime);
+    EXPECT_EQ(check.status, 1);
+    for (const char* line : {"data/taverne.chk: not a regular file: read as 307,200 zero bytes\n",
+                             "data/taverne.cma: not a regular file: read as 768 zero bytes\n",
+                             "data/residenz.cma: not a regular file: read as 768 zero bytes\n"}) {
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << "in:\n" << check.out;
+    }
+    ASSERT_EQ(unlink("data/vrq.bmp"), 0);
+    ASSERT_EQ(mkfifo("data/vrq.bmp", 0644), 0);
+    check = RunTool({"check", "."}, 10);
+    EXPECT_TRUE(check.endedInTime);
+    EXPECT_NE(check.out.find("Data/vrq.bmp (found as data/vrq.bmp): not a regular file"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("orvessa will not start in .\n"), std::string::npos) << check.out;
+
+    // A device of /dev/full's kind made here: every write to it fails.
+    if (geteuid() == 0 && mknod("full", S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        ToolRun toDevice = RunTool({"export", "data/residenz", "full"}, 10);
+        EXPECT_EQ(toDevice.status, 1);
+        struct stat info;
+        EXPECT_TRUE(lstat("full", &info) == 0 && S_ISCHR(info.st_mode)) << "the device was removed";
+    }
+}
+
+// The picture the program's own loader makes of a BMP file, top row first.
+static std::vector<unsigned char> LoadedBitmap(const char* path, int* width, int* height)
+{
+    std::vector<unsigned char> rgb;
+    RgbImage* image = auxDIBImageLoadA(path);
+    if (!image) {
+        return rgb;
+    }
+    *width = image->width;
+    *height = image->height;
+    size_t rowBytes = size_t(image->width) * 3;
+    for (int y = image->height - 1; y >= 0; --y) {
+        rgb.insert(rgb.end(), image->pixels + y * rowBytes, image->pixels + (y + 1) * rowBytes);
+    }
+    free(image->pixels);
+    free(image);
+    return rgb;
+}
+
+// An RLE8 stream of the indices (top row first): runs of up to 255, each
+// row ended, the bitmap ended; stored bottom row first.
+static std::vector<unsigned char> EncodeRle8(const std::vector<unsigned char>& indices, int width, int height)
+{
+    std::vector<unsigned char> codes;
+    for (int y = height - 1; y >= 0; --y) {
+        const unsigned char* row = &indices[size_t(y) * width];
+        for (int x = 0; x < width;) {
+            int run = 1;
+            while (x + run < width && run < 255 && row[x + run] == row[x]) {
+                ++run;
+            }
+            codes.push_back(static_cast<unsigned char>(run));
+            codes.push_back(row[x]);
+            x += run;
+        }
+        codes.insert(codes.end(), {0, 0});
+    }
+    codes.insert(codes.end(), {0, 1});
+    return codes;
+}
+
+// Every kind of BMP the program's loader reads is imported as the loader
+// reads it, told from other pictures by its first bytes (the file is named
+// .png); a palettised one keeps its colours exactly.
+TEST_F(ToolTest, BitmapsAreImportedAsTheProgramsLoaderReadsThem)
+{
+    // 256 colours in bands of 30 rows and 40 columns.
+    std::vector<unsigned char> palette(768), indices(SCREEN_PIXELS), painted(SCREEN_IMAGE_BYTES);
+    for (int i = 0; i < 768; ++i) {
+        palette[i] = static_cast<unsigned char>(i * 37 + 11);
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            size_t n = size_t(y) * SCREEN_WIDTH + x;
+            indices[n] = static_cast<unsigned char>((y / 30) * 16 + x / 40);
+            memcpy(&painted[3 * n], &palette[3 * indices[n]], 3);
+        }
+    }
+    std::vector<unsigned char> twoColours(SCREEN_PIXELS / 8);
+    for (size_t n = 0; n < twoColours.size(); ++n) {
+        twoColours[n] = static_cast<unsigned char>(n % 80 < 40 ? 0xF0 : 0x0F);
+    }
+    // Rows of 640 pixels need no padding at any of these depths.
+    std::vector<unsigned char> topDown24, rows565, rows32;
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        topDown24.insert(topDown24.end(), {painted[3 * n + 2], painted[3 * n + 1], painted[3 * n]});
+    }
+    for (int y = SCREEN_HEIGHT - 1; y >= 0; --y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const unsigned char* pixel = &painted[3 * (size_t(y) * SCREEN_WIDTH + x)];
+            uint16_t packed = uint16_t((pixel[0] >> 3) << 11 | (pixel[1] >> 2) << 5 | pixel[2] >> 3);
+            rows565.insert(rows565.end(),
+                           {static_cast<unsigned char>(packed), static_cast<unsigned char>(packed >> 8)});
+            rows32.insert(rows32.end(), {pixel[2], pixel[1], pixel[0], 0});
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        bool isPainted;  // the loader's picture is the painted one exactly
+    } cases[] = {
+        {"8-bit, 256 colours", PalettisedBitmap(palette, indices), true},
+        {"8-bit RLE", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1, {}, 0, palette,
+                                      EncodeRle8(indices, SCREEN_WIDTH, SCREEN_HEIGHT)}),
+         true},
+        {"1-bit, core header", MakeBitmapFile({12, SCREEN_WIDTH, SCREEN_HEIGHT, 1, 0, {}, 0,
+                                               {10, 20, 30, 200, 210, 220}, twoColours}),
+         false},
+        {"24-bit, top row first",
+         MakeBitmapFile({40, SCREEN_WIDTH, -SCREEN_HEIGHT, 24, 0, {}, 0, {}, topDown24}), true},
+        {"16-bit 5-6-5 bit fields, 56-byte header",
+         MakeBitmapFile(
+             {56, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, 0, {}, rows565}),
+         false},
+        {"32-bit", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0, {}, 0, {}, rows32}), true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(WriteBytes("bitmap.png", test.file));
+        int width = 0, height = 0;
+        std::vector<unsigned char> loaded = LoadedBitmap("bitmap.png", &width, &height);
+        ASSERT_EQ(width, SCREEN_WIDTH);
+        ASSERT_EQ(height, SCREEN_HEIGHT);
+        ToolRun run = RunTool({"import", "bitmap.png", "data/taverne"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("every colour kept"), std::string::npos) << run.out;
+        std::vector<unsigned char> screen = ExpandPair("data/taverne");
+        EXPECT_TRUE(screen == loaded);
+        if (test.isPainted) {
+            EXPECT_TRUE(screen == painted);
+        }
+    }
+    // Another size is scaled as any picture is.
+    std::vector<unsigned char> grey(320 * 240 * 3, 90);
+    ASSERT_TRUE(WriteBytes("small.bmp", MakeBitmapFile24(320, 240, grey)));
+    ToolRun scaled = RunTool({"import", "--fit", "small.bmp", "data/taverne"});
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    EXPECT_TRUE(Near(At(ExpandPair("data/taverne"), 320, 240), grey.data(), 1));
 }

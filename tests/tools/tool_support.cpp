@@ -2,8 +2,11 @@
 // the test pictures written through the libraries.
 #include "tool_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,10 +47,29 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return fclose(file) == 0 && written;
 }
 
-// Standard output and error go to files of their own, read once it ends.
-ToolRun RunTool(const std::vector<std::string>& arguments)
+// Waits for the child until the deadline, then kills it; true when it ended by itself.
+static bool WaitWithin(pid_t pid, int seconds, int* waited)
 {
-    ToolRun run = {-1, "", ""};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t done = waitpid(pid, waited, WNOHANG);
+        if (done == pid) {
+            return true;
+        }
+        if (done < 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, waited, 0);
+    return false;
+}
+
+// Standard output and error go to files of their own, read once it ends.
+ToolRun RunTool(const std::vector<std::string>& arguments, int seconds)
+{
+    ToolRun run = {-1, "", "", false};
     char outPath[] = "/tmp/orvessa-tool-out-XXXXXX";
     char errPath[] = "/tmp/orvessa-tool-err-XXXXXX";
     int out = mkstemp(outPath), err = mkstemp(errPath);
@@ -64,9 +86,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     pid_t pid = 0;
     int waited = 0;
-    if (out >= 0 && err >= 0 && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-        waitpid(pid, &waited, 0) == pid && WIFEXITED(waited)) {
-        run.status = WEXITSTATUS(waited);
+    if (out >= 0 && err >= 0 && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        run.endedInTime = WaitWithin(pid, seconds, &waited);
+        if (run.endedInTime && WIFEXITED(waited)) {
+            run.status = WEXITSTATUS(waited);
+        }
     }
     posix_spawn_file_actions_destroy(&actions);
     std::vector<unsigned char> outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);

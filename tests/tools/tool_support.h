@@ -7,13 +7,16 @@
 #include <vector>
 
 struct ToolRun {
-    int status;  // exit status, -1 when it did not end normally
+    int status;  // exit status, -1 when it did not end normally or in time
     std::string out;
     std::string err;
+    bool endedInTime;
 };
 
-// Runs orvessa-data with the arguments in the current directory.
-ToolRun RunTool(const std::vector<std::string>& arguments);
+// Runs orvessa-data with the arguments in the current directory. One that
+// has not ended after seconds (a generous bound: only a hang passes it) is
+// killed, with endedInTime false.
+ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300);
 
 // The whole file, or an empty vector when it cannot be read.
 std::vector<unsigned char> ReadBytes(const std::string& path);

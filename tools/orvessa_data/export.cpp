@@ -4,6 +4,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <png.h>
@@ -66,6 +69,39 @@ static bool WriteIndexedPng(FILE* file, const unsigned char* indices, const unsi
     return true;
 }
 
+// Opens OUT.png for writing. The open does not wait: a FIFO nobody reads
+// is refused (ENXIO) instead of holding the tool for ever; one with a
+// reader is written to. *regular says whether it is a file of its own,
+// which a failed write may remove again (a device named as OUT.png must
+// not be deleted).
+static FILE* OpenOutputFile(const char* path, bool* regular)
+{
+    *regular = false;
+#ifdef _WIN32
+    FILE* file = fopen(path, "wb");
+    *regular = file != nullptr;
+    return file;
+#else
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    struct stat info;
+    int flags = fcntl(descriptor, F_GETFL);
+    FILE* file = nullptr;
+    if (fstat(descriptor, &info) == 0 && flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        *regular = S_ISREG(info.st_mode);
+        file = fdopen(descriptor, "wb");
+    }
+    if (!file) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return file;
+#endif
+}
+
 // Reads the pair by the program's rules, says what was missing, and writes the PNG (removed again
 // on failure).
 int RunExport(int argc, char** argv)
@@ -90,7 +126,8 @@ int RunExport(int argc, char** argv)
     std::string notes;
     ReadScreenFiles(argv[0], indices.data(), colourMap.data(), &notes);
     fputs(notes.c_str(), stderr);
-    FILE* file = fopen(output, "wb");
+    bool regular = false;
+    FILE* file = OpenOutputFile(output, &regular);
     if (!file) {
         ReportProblem(output, std::string("cannot be written (") + strerror(errno) + ")");
         return EXIT_FAILED;
@@ -105,7 +142,9 @@ int RunExport(int argc, char** argv)
         problem = std::string("cannot be written (") + strerror(writeError) + ")";
     }
     if (!written) {
-        remove(output);
+        if (regular) {
+            remove(output);
+        }
         ReportProblem(output, problem);
         return EXIT_FAILED;
     }

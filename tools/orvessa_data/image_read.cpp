@@ -1,17 +1,22 @@
-// PNG and JPEG decoding through libpng and libjpeg-turbo. Both report
-// errors by a long jump out of the library; each decoder keeps everything
-// that lives across that jump declared before it, and turns the library's
-// report into the one sentence the user sees.
+// PNG and JPEG decoding through libpng and libjpeg-turbo, BMP through the
+// program's own bitmap loader. The libraries report errors by a long jump;
+// each decoder keeps everything that lives across that jump declared
+// before it, and turns the library's report into the one sentence the user
+// sees: damaged, or a valid file of a kind it cannot read (unsupported).
 #include "tools/orvessa_data/image_read.h"
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+
+#include "platform/dib_loader.h"
+#include "tools/orvessa_data/input_file.h"
+#include "tools/orvessa_data/loader_messages.h"
 
 namespace {
 
@@ -40,6 +45,13 @@ static const int MAX_JPEG_SCANS = 500;
 
 static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 static const unsigned char JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
+static const unsigned char BMP_SIGNATURE[2] = {'B', 'M'};
+
+// What a file of a kind the libraries cannot decode is called.
+static std::string Unsupported(const std::string& kind)
+{
+    return kind + ", which orvessa-data cannot read (unsupported)";
+}
 
 // The size check made from the header alone, before pixels are allocated.
 static bool CheckImageSize(unsigned long long width, unsigned long long height, std::string* problem)
@@ -145,6 +157,20 @@ static bool CheckPngSize(const unsigned char* bytes, size_t size, std::string* p
     return CheckImageSize(width, height, problem);
 }
 
+// libpng's report as the user's sentence. A critical chunk it does not know
+// ("XXXX: unhandled critical chunk") is an extension of the format, not damage.
+static std::string PngProblem(const PngSource& source)
+{
+    if (source.truncated) {
+        return "file is truncated";
+    }
+    const char* unknown = strstr(source.message, ": unhandled critical chunk");
+    if (unknown && unknown - source.message == 4) {
+        return Unsupported("a PNG with the critical chunk " + std::string(source.message, 4));
+    }
+    return std::string("PNG file is damaged (") + source.message + ")";
+}
+
 // The PNG through libpng: palette images as indices, the rest as RGB on black.
 static bool DecodePng(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
 {
@@ -162,8 +188,7 @@ static bool DecodePng(const unsigned char* bytes, size_t size, DecodedImage* ima
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *problem = source.truncated ? "file is truncated"
-                                    : std::string("PNG file is damaged (") + source.message + ")";
+        *problem = PngProblem(source);
         return false;
     }
     png_set_read_fn(png, &source, PngRead);
@@ -223,6 +248,30 @@ static void JpegProgress(j_common_ptr jpeg)
     }
 }
 
+// libjpeg's report as the user's sentence. The library is built for 8-bit
+// DCT pictures: a 12-bit one, or a lossless or hierarchical one, is valid
+// JPEG it cannot decode; a precision JPEG has no place for is damage.
+static std::string JpegProblem(const JpegErrors& errors)
+{
+    if (errors.truncated) {
+        return "file is truncated";
+    }
+    int code = errors.manager.msg_code, parameter = errors.manager.msg_parm.i[0];
+    if (code == JERR_BAD_PRECISION && parameter == 12) {
+        return Unsupported("a 12-bit JPEG");
+    }
+    if (code == JERR_SOF_UNSUPPORTED && (parameter == 0xC3 || parameter == 0xCB)) {
+        return Unsupported("a lossless JPEG");
+    }
+    if (code == JERR_SOF_UNSUPPORTED && ((parameter >= 0xC5 && parameter <= 0xC7) || parameter >= 0xCD)) {
+        return Unsupported("a hierarchical JPEG");
+    }
+    if (code == JERR_ARITH_NOTIMPL) {
+        return Unsupported("an arithmetic-coded JPEG");
+    }
+    return std::string("JPEG file is damaged (") + errors.message + ")";
+}
+
 // The JPEG through libjpeg-turbo as RGB, grey ones included; CMYK is refused.
 static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
 {
@@ -238,8 +287,7 @@ static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* im
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&jpeg);
         if (!refused) {
-            *problem = errors.truncated ? "file is truncated"
-                                        : std::string("JPEG file is damaged (") + errors.message + ")";
+            *problem = JpegProblem(errors);
         }
         return false;
     }
@@ -253,7 +301,7 @@ static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* im
         ERREXIT(&jpeg, JERR_EMPTY_IMAGE);
     }
     if (jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK) {
-        *problem = "CMYK JPEG files are not supported";
+        *problem = Unsupported("a CMYK JPEG");
         refused = true;
         ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
     }
@@ -296,7 +344,7 @@ bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* ima
     bool png = StartsLike(bytes, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
     bool jpeg = StartsLike(bytes, size, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE);
     if (!png && !jpeg) {
-        *problem = "not a PNG or JPEG file";
+        *problem = "not a PNG, JPEG or BMP file";
         return false;
     }
     if ((png && size < sizeof PNG_SIGNATURE) || (jpeg && size < sizeof JPEG_SIGNATURE)) {
@@ -310,27 +358,69 @@ bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* ima
     return decoded;
 }
 
-// The whole file into memory first: the decoders read from there, as the fuzz target feeds them.
+// The loader's box for a BMP it refused, as the user's sentence; the
+// loader's own words in quotes, as check gives them.
+static std::string BitmapProblem(const std::string& message)
+{
+    if (message.rfind("Failed to open DIB file", 0) == 0) {
+        return "file is truncated";
+    }
+    if (message == "Unknown DIB file format.") {
+        return "a BMP the program's bitmap loader does not read (\"" + message +
+               "\": headers of a kind it does not know, or a side over 4096)";
+    }
+    if (message == "Image file conversion error.") {
+        return "BMP file is damaged (\"" + message + "\": its pixels end early or do not decode)";
+    }
+    if (message == "Out of memory.") {
+        return "out of memory";
+    }
+    return "the bitmap loader refuses it (\"" + message + "\")";
+}
+
+// A BMP read by the program's own loader, from the file, as the cube's
+// bitmap is: what the program shows, import takes. The loader hands the
+// rows bottom first; the picture here is top row first.
+static bool ReadBitmapFile(const char* path, DecodedImage* image, std::string* problem)
+{
+    TakeLoaderMessage();
+    RgbImage* loaded = auxDIBImageLoadA(path);
+    std::string message = TakeLoaderMessage();
+    if (!loaded) {
+        *problem = BitmapProblem(message);
+        return false;
+    }
+    image->width = loaded->width;
+    image->height = loaded->height;
+    image->indexed = false;
+    size_t rowBytes = size_t(loaded->width) * 3;
+    image->pixels.resize(rowBytes * size_t(loaded->height));
+    for (int32_t y = 0; y < loaded->height; ++y) {
+        memcpy(&image->pixels[size_t(y) * rowBytes],
+               loaded->pixels + size_t(loaded->height - 1 - y) * rowBytes, rowBytes);
+    }
+    free(loaded->pixels);
+    free(loaded);
+    return true;
+}
+
+// The whole file into memory first, by the input's rules: the decoders
+// read from there, as the fuzz target feeds them. A BMP, told by its first
+// bytes as the others are, goes to the bitmap loader instead.
 bool ReadImageFile(const char* path, DecodedImage* image, std::string* problem)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        *problem = std::string("cannot be opened (") + strerror(errno) + ")";
-        return false;
-    }
+    *image = DecodedImage();
     std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    // A folder opens on some systems and then fails to read.
-    bool failed = ferror(file) != 0;
-    int readError = errno;
-    fclose(file);
-    if (failed) {
-        *problem = std::string("cannot be read (") + strerror(readError) + ")";
+    if (!ReadInputFile(path, &bytes, problem)) {
         return false;
+    }
+    if (!bytes.empty() && StartsLike(bytes.data(), bytes.size(), BMP_SIGNATURE, sizeof BMP_SIGNATURE)) {
+        if (bytes.size() < sizeof BMP_SIGNATURE) {
+            *problem = "file is truncated";
+            return false;
+        }
+        bytes = std::vector<unsigned char>();
+        return ReadBitmapFile(path, image, problem);
     }
     return DecodeImageBytes(bytes.data(), bytes.size(), image, problem);
 }

@@ -1,4 +1,4 @@
-// orvessa-data import IMAGE BASE: a PNG or JPEG turned into a screen pair,
+// orvessa-data import IMAGE BASE: a PNG, JPEG or BMP turned into a screen pair,
 // scaled when asked to, its colours kept or reduced to 256.
 #include <cstdio>
 #include <cstring>
@@ -6,6 +6,7 @@
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/image_read.h"
+#include "tools/orvessa_data/input_file.h"
 #include "tools/orvessa_data/quantise.h"
 #include "tools/orvessa_data/resample.h"
 #include "screen/screen_buffer.h"
@@ -14,9 +15,13 @@
 static const char IMPORT_HELP[] =
     "usage: orvessa-data import [--fit | --fill] [--no-dither] IMAGE BASE\n"
     "\n"
-    "Reads IMAGE (PNG or JPEG) and writes the screen pair BASE.chk (640 x 480\n"
+    "Reads IMAGE (PNG, JPEG or BMP) and writes the screen pair BASE.chk (640 x 480\n"
     "colour indices, top row first) and BASE.cma (256 RGB colours), e.g.\n"
     "  orvessa-data import photo.jpg data/taverne\n"
+    "\n"
+    "IMAGE must be a regular file of at most 256 MiB; its kind is told by its\n"
+    "first bytes, not its name. A BMP is read by orvessa's own bitmap loader:\n"
+    "what orvessa shows on its cube, import takes.\n"
     "\n"
     "An image of 640 x 480 is used as it is; any other size needs one of\n"
     "  --fit        scale it to fit inside the screen, centred on black bars\n"
@@ -26,6 +31,7 @@ static const char IMPORT_HELP[] =
     "  --no-dither  is given.\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
     "at all: on any failure the old pair is left as it was.\n";
+static_assert(MAX_INPUT_MIB == 256, "the help states the input limit");
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/file_steps.h"
+#include "tools/orvessa_data/input_file.h"
 #include "platform/data_file.h"
 #include "screen/screen_buffer.h"
 
@@ -37,32 +38,24 @@ static void SplitBase(const std::string& base, std::string* folder, std::string*
     *name = slash == std::string::npos ? base : base.substr(slash + 1);
 }
 
-// Files are made private by mkstemp; the pair gets the permissions any new
-// file of the user would have.
-static mode_t NewFileMode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A new temporary file beside the target, holding data; its path in *path.
+// A new temporary file beside the target, holding data, on the disk and
+// closed; its path in *path. On failure nothing of it remains.
 static bool WriteTemporary(const std::string& folder, const std::string& name, const unsigned char* data,
                            size_t size, std::string* path, std::string* problem)
 {
     std::string pattern = folder + "/." + name + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    int descriptor = mkstemp(buffer.data());
+    int descriptor = CreateTemporaryFile(buffer.data());
     if (descriptor < 0) {
         *problem = "cannot write into the folder " + folder + " (" + strerror(errno) + ")";
         return false;
     }
     *path = buffer.data();
-    FILE* file = fdopen(descriptor, "wb");
-    bool written = file && fchmod(descriptor, NewFileMode()) == 0 && fwrite(data, 1, size, file) == size;
+    bool written =
+        SetNewFileMode(descriptor) && WriteWholly(descriptor, data, size) && FlushToDisk(descriptor);
     int writeError = errno;
-    bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
+    bool closed = CloseFile(descriptor);
     if (!written || !closed) {
         *problem = "cannot write " + *path + " (" + strerror(written ? errno : writeError) + ")";
         unlink(path->c_str());
@@ -103,15 +96,15 @@ static void RemoveTemporaries(const PairPaths& paths)
 // rename that fails puts the old index file back.
 static bool RenamePair(PairPaths* paths, bool hadIndexFile, std::string* problem)
 {
-    if (rename(paths->indexTemp.c_str(), paths->indexFile.c_str()) != 0) {
+    if (!MoveIntoPlace(paths->indexTemp.c_str(), paths->indexFile.c_str())) {
         *problem = "cannot replace " + paths->indexFile + " (" + strerror(errno) + ")";
         return false;
     }
     paths->indexTemp.clear();
-    if (rename(paths->colourMapTemp.c_str(), paths->colourMapFile.c_str()) != 0) {
+    if (!MoveIntoPlace(paths->colourMapTemp.c_str(), paths->colourMapFile.c_str())) {
         *problem = "cannot replace " + paths->colourMapFile + " (" + strerror(errno) + ")";
         if (!paths->indexBackup.empty() &&
-            rename(paths->indexBackup.c_str(), paths->indexFile.c_str()) == 0) {
+            MoveIntoPlace(paths->indexBackup.c_str(), paths->indexFile.c_str())) {
             paths->indexBackup.clear();
         } else if (!hadIndexFile) {
             unlink(paths->indexFile.c_str());
@@ -151,7 +144,7 @@ bool WriteScreenFiles(const std::string& base, const unsigned char* indices, con
         // can undo the first. Without hard links the undo is not possible,
         // and the checks above are what keeps the second rename from failing.
         paths.indexBackup = paths.indexTemp + "-old";
-        if (link(paths.indexFile.c_str(), paths.indexBackup.c_str()) != 0) {
+        if (!LinkFile(paths.indexFile.c_str(), paths.indexBackup.c_str())) {
             paths.indexBackup.clear();
         }
     }
@@ -161,7 +154,9 @@ bool WriteScreenFiles(const std::string& base, const unsigned char* indices, con
 }
 
 // One file of the pair into buffer by the decoder's rules; what it lacked
-// is said in *notes.
+// is said in *notes. The program opens only regular files, without waiting,
+// and reads no more than the size; a folder, FIFO or device there is read
+// as zeros, and said to be what it is.
 static void ReadOneFile(const std::string& path, unsigned char* buffer, size_t size, std::string* notes)
 {
     size_t got = 0;
@@ -171,9 +166,14 @@ static void ReadOneFile(const std::string& path, unsigned char* buffer, size_t s
         fclose(file);
     }
     memset(buffer + got, 0, size - got);
-    if (!file) {
-        *notes += "orvessa-data: " + path + ": cannot be opened, read as " + GroupDigits(size) +
-                  " zero bytes as the program does\n";
+    struct stat info;
+    std::string found = ResolveDataPath(path.c_str());
+    std::string zeros = GroupDigits(size) + " zero bytes as the program does\n";
+    if (stat(found.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        *notes += "orvessa-data: " + path + ": not a regular file (" + DescribeFileKind(info.st_mode) +
+                  "), read as " + zeros;
+    } else if (!file) {
+        *notes += "orvessa-data: " + path + ": cannot be opened, read as " + zeros;
     } else if (got < size) {
         *notes += "orvessa-data: " + path + ": " + GroupDigits(got) + " of " + GroupDigits(size) +
                   " bytes, the rest read as zeros as the program does\n";
