@@ -12,7 +12,7 @@ ORVESSA_PACKAGES=(
   libx11-dev libxtst-dev libxfixes-dev libxrandr-dev libxss-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth xfonts-base x11-utils openbox
+  xvfb xauth xfonts-base x11-utils openbox weston xwayland
   clang libclang-rt-14-dev valgrind libc6-dbg
   "$@"
 )

@@ -1,14 +1,11 @@
-// Fixture screens and replaced data files.
+// Fixture screens.
 #include "tests/support/fixture_files.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
-namespace fs = std::filesystem;
 
 const Colour FIXTURE_ZERO[2] = {{{255, 0, 255}}, {{255, 255, 0}}};
 const Colour FIXTURE_TOP[2] = {{{0, 255, 0}}, {{255, 128, 0}}};
@@ -51,22 +48,4 @@ bool WriteFixtureScreen(const std::string& folder, int entry)
 {
     return WriteBytes(folder + "/" + IndexFileOf(entry), MakeFixtureIndexFile(entry)) &&
            WriteBytes(folder + "/" + ColourMapFileOf(entry), MakeFixtureColourMap(entry));
-}
-
-// A folder in the way is removed first.
-bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-// What was there goes first.
-bool ReplaceWithFolder(const std::string& path)
-{
-    std::error_code failed;
-    fs::remove_all(path, failed);
-    return fs::create_directory(path, failed);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/screen_pictures.h"
 
 // The fixture screens: entry 0 shows its TOP colour in rows 0..239 and its
@@ -26,7 +27,3 @@ bool WriteFixtureScreen(const std::string& folder, int entry);
 // The data folder's file names of a screen entry, relative to a sample folder.
 std::string IndexFileOf(int entry);
 std::string ColourMapFileOf(int entry);
-
-// Replaces whatever is at path with the bytes (a file), or with an empty folder.
-bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
-bool ReplaceWithFolder(const std::string& path);

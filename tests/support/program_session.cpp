@@ -3,6 +3,7 @@
 
 #include <X11/keysym.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "layout/names.h"
 #include "harness/capture.h"
@@ -10,6 +11,21 @@
 #include "harness/x11_windows.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/temp_folder.h"
+
+// The sample folder and the driver's connection to the session's server.
+static bool OpenFolderAndDriver(ProgramSession* session, bool withBitmap)
+{
+    session->folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, withBitmap);
+    session->display = OpenDriverDisplay(session->server.name.c_str());
+    if (session->display) {
+        // A held key stays one key-down, however long the program takes.
+        XAutoRepeatOff(session->display);
+        // The toolkit marks a borderless window only where this atom exists,
+        // as it does on any desktop; a bare server would hide the mark.
+        XInternAtom(session->display, "_MOTIF_WM_HINTS", False);
+    }
+    return !session->folder.empty() && session->display;
+}
 
 // The server, the window manager when asked for, the folder and a driver
 // connection; the program does not run yet.
@@ -31,16 +47,19 @@ bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap, b
             return false;
         }
     }
-    session->folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, withBitmap);
-    session->display = OpenDriverDisplay(session->server.name.c_str());
-    if (session->display) {
-        // A held key stays one key-down, however long the program takes.
-        XAutoRepeatOff(session->display);
-        // The toolkit marks a borderless window only where this atom exists,
-        // as it does on any desktop; a bare server would hide the mark.
-        XInternAtom(session->display, "_MOTIF_WM_HINTS", False);
-    }
-    return !session->folder.empty() && session->display;
+    return OpenFolderAndDriver(session, withBitmap);
+}
+
+bool OpenSessionOn(const std::string& display, ProgramSession* session, bool withBitmap)
+{
+    session->display = nullptr;
+    session->run = ProgramRun{0, -1, ""};
+    session->managed = false;
+    session->outputChecked = false;
+    session->windowManager = WindowManagerRun{};
+    session->server = XvfbServer{0, 0, display};
+    setenv("DISPLAY", display.c_str(), 1);
+    return OpenFolderAndDriver(session, withBitmap);
 }
 
 // The program as a user starts it: no arguments, in its data folder.

@@ -40,6 +40,9 @@ struct ProgramSession {
 // could not be had.
 bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap = true,
                  bool managed = false);
+// The same on an X server the caller runs (display ":N", also this process's
+// DISPLAY), which the session does not end.
+bool OpenSessionOn(const std::string& display, ProgramSession* session, bool withBitmap = true);
 // Starts the program in the folder on the display, its output into the
 // folder's orvessa.log.
 bool StartOrvessa(const std::string& folder, const std::string& display, ProgramRun* run);

@@ -2,10 +2,8 @@
 // under a private 800 x 600 x 16 Xvfb, with message boxes recorded and single
 // platform calls made to fail.
 #include <GL/gl.h>
-#include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "layout/names.h"
 #include "harness/capture.h"
@@ -15,6 +13,7 @@
 #include "render/scene.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/shell_sandbox.h"
+#include "tests/support/x_states.h"
 #include "tests/support/test_seams.h"
 #include "window/render_window.h"
 
@@ -64,13 +63,7 @@ static bool CursorHiddenSettles(bool hidden)
     if (!display) {
         return false;
     }
-    bool settled = false;
-    for (int attempt = 0; attempt < 200 && !settled; ++attempt) {
-        settled = IsCursorHidden(display) == hidden;
-        if (!settled) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
+    bool settled = CursorHiddenSettles(display, hidden);
     XCloseDisplay(display);
     return settled;
 }

@@ -1,0 +1,25 @@
+// What both drivers of the scenarios share: the desktops' names.
+#include "tests/support/program_driver.h"
+
+#include <ostream>
+
+// The names the rows carry in the tests' names.
+const char* DesktopName(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::BareServer:
+        return "BareServer";
+    case Desktop::Openbox:
+        return "UnderOpenbox";
+    case Desktop::Depth16:
+        return "On16BitScreen";
+    case Desktop::XWayland:
+        return "UnderXWayland";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Desktop desktop, std::ostream* out)
+{
+    *out << DesktopName(desktop);
+}
