@@ -12,7 +12,6 @@
 
 #include "layout/names.h"
 #include "harness/capture.h"
-#include "harness/randr.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "tests/support/program_session.h"

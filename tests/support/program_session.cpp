@@ -57,7 +57,8 @@ bool OpenSessionOn(const std::string& display, ProgramSession* session, bool wit
     session->managed = false;
     session->outputChecked = false;
     session->windowManager = WindowManagerRun{};
-    session->server = XvfbServer{0, 0, display};
+    session->server = XvfbServer{};
+    session->server.name = display;
     setenv("DISPLAY", display.c_str(), 1);
     return OpenFolderAndDriver(session, withBitmap);
 }
