@@ -1,5 +1,9 @@
 // libFuzzer target: orvessa-data's PNG and JPEG decoding of whatever file a
 // user hands it, through to the RGB picture the importer scales and quantises.
+// Two seeds reach the refusals of valid pictures the libraries cannot decode:
+// precision12_8x8.jpg is baseline_8x8.jpg with its frame marker made 0xC1 and
+// its precision 12; critical_chunk_3x2.png is rgb_3x2.png with a one-byte
+// critical chunk "OvRs" after its header.
 #include <cstddef>
 #include <cstdint>
 #include <string>
