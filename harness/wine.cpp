@@ -31,6 +31,18 @@ bool StartWineProgram(const WineSetup& setup, const std::vector<std::string>& ar
     return StartProgram(command, folder, WineEnvironment(setup), logPath, run);
 }
 
+// The loader's words for a process whose address space it could not lay out
+// (an address it must have, such as the shared user data page's, taken).
+bool WineLoaderFailed(const ProgramRun& run)
+{
+    if (run.pid != 0 || run.exitStatus != 1) {
+        return false;
+    }
+    std::string output = ReadProgramLog(run);
+    return output.find("err:virtual:") != std::string::npos &&
+           output.find("failed to map") != std::string::npos;
+}
+
 int RunWineCommand(const WineSetup& setup, const std::vector<std::string>& arguments, int timeoutMs)
 {
     ProgramRun run = {};

@@ -9,12 +9,13 @@
 #include "harness/process.h"
 
 // Where and how a Wine process runs: its prefix, its X display (":N") and
-// its debug channels (WINEDEBUG; "-all" keeps standard error quiet, e.g.
-// "err+all" or "+seh,+process" to see why a start failed).
+// its debug channels (WINEDEBUG; the default keeps standard error quiet but
+// for the loader's errors, which WineLoaderFailed reads; e.g. "err+all" or
+// "+seh,+process" to see more of why a start failed).
 struct WineSetup {
     std::string prefix;
     std::string display;
-    std::string debug = "-all";
+    std::string debug = "-all,err+virtual";
 };
 
 // DISPLAY, WINEPREFIX and WINEDEBUG of the setup, no Mono or Gecko installer,
@@ -25,6 +26,13 @@ std::vector<std::string> WineEnvironment(const WineSetup& setup);
 // its output (and Wine's) into logPath ("" keeps this process's).
 bool StartWineProgram(const WineSetup& setup, const std::vector<std::string>& arguments,
                       const std::string& folder, const std::string& logPath, ProgramRun* run);
+// Whether the run ended with status 1 because Wine's loader could not lay
+// out the new process (it says "failed to map the shared user data" when
+// the address it needs was already taken): the Windows program never ran,
+// so it had no chance to show a box. Seen about once in 300 starts here;
+// such a start may be tried again.
+bool WineLoaderFailed(const ProgramRun& run);
+
 // Runs a Wine command (wineserver, wineboot, wine reg ...) to its end; its
 // exit status, or -2 when it did not end within timeoutMs (it is then killed).
 int RunWineCommand(const WineSetup& setup, const std::vector<std::string>& arguments, int timeoutMs);

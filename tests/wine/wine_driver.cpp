@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -58,6 +59,30 @@ static WineSetup WineOn(const std::string& display)
     return setup;
 }
 
+// Wine's loader fails a start now and then before the program runs (see
+// WineLoaderFailed): within this bound, long before the program's first
+// window or box, the start has either failed so or gone past the loader.
+static const int LOADER_FAILURE_MS = 500;
+static const int LOADER_ATTEMPTS = 3;
+
+// Starts the Windows program (an exe and its arguments) on the display in
+// folder, once more when Wine's loader failed it, saying so.
+static bool StartUnderWine(const std::string& display, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& logPath, ProgramRun* run)
+{
+    for (int attempt = 1; attempt <= LOADER_ATTEMPTS; ++attempt) {
+        if (!StartWineProgram(WineOn(display), arguments, folder, logPath, run)) {
+            return false;
+        }
+        if (!WaitForProgramExit(run, LOADER_FAILURE_MS) || !WineLoaderFailed(*run)) {
+            return true;
+        }
+        printf("Wine's loader failed start %d of %s before it ran:\n%s\n", attempt,
+               arguments[0].c_str(), ReadProgramLog(*run).c_str());
+    }
+    return true;
+}
+
 // A server keeps the display it started on, so every desktop's programs
 // start a server of their own on its display.
 bool OpenDesktop(DrivenProgram* program, Desktop desktop, const char* screen, bool withBitmap)
@@ -98,9 +123,9 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned type, const c
         return false;
     }
     ProgramRun box = {};
-    if (!StartWineProgram(WineOn(session->server.name),
-                          {ORVESSA_WINDOWS_REFERENCE_BOX, caption, std::to_string(type), textFile},
-                          session->folder, session->folder + "/reference-box.log", &box)) {
+    if (!StartUnderWine(session->server.name,
+                        {ORVESSA_WINDOWS_REFERENCE_BOX, caption, std::to_string(type), textFile},
+                        session->folder, session->folder + "/reference-box.log", &box)) {
         return false;
     }
     KnownBox known = {caption, text, {}};
@@ -125,8 +150,8 @@ bool Launch(DrivenProgram* program)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
-    return StartWineProgram(WineOn(session->server.name), {ORVESSA_WINDOWS_EXE}, session->folder,
-                            session->folder + "/orvessa.log", &session->run);
+    return StartUnderWine(session->server.name, {ORVESSA_WINDOWS_EXE}, session->folder,
+                          session->folder + "/orvessa.log", &session->run);
 }
 
 Window ReadyWindow(DrivenProgram* program)
@@ -213,7 +238,7 @@ bool LaunchWithoutDisplay(const std::string& folder, const std::string& display,
     if (HeldPrefix().empty() || !EndWineServer(WineOn(display))) {
         return false;
     }
-    bool started = StartWineProgram(WineOn(display), {ORVESSA_WINDOWS_EXE}, folder, folder + "/orvessa.log", run);
+    bool started = StartUnderWine(display, {ORVESSA_WINDOWS_EXE}, folder, folder + "/orvessa.log", run);
     if (started && WaitForProgramExit(run, EXIT_WAIT_MS)) {
         EndWineServer(WineOn(display));
     }
