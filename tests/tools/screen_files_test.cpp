@@ -180,7 +180,8 @@ TEST_F(WriteStageTest, AFileSystemFullAfterTheFirstTemporaryKeepsTheOldPair)
     bool written = WriteScreenFiles(full.path + "/taverne", newIndices.data(), newColourMap.data(), &subject,
                                     &problem);
     EXPECT_FALSE(written);
-    EXPECT_NE(problem.find("No space left on device"), std::string::npos) << problem;
+    EXPECT_EQ(problem, "cannot write the new " + full.path +
+                           "/taverne.cma (No space left on device); nothing was replaced");
     // The index file's temporary was whole before the file system filled:
     // the colour map's was begun.
     EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), std::string("mkstemp")), 2);

@@ -57,7 +57,9 @@ static bool WriteTemporary(const std::string& folder, const std::string& name, c
     int writeError = errno;
     bool closed = CloseFile(descriptor);
     if (!written || !closed) {
-        *problem = "cannot write " + *path + " (" + strerror(written ? errno : writeError) + ")";
+        // The temporary's name means nothing to the user once it is gone.
+        *problem = "cannot write the new " + folder + "/" + name + " (" +
+                   strerror(written ? errno : writeError) + "); nothing was replaced";
         unlink(path->c_str());
         path->clear();
         return false;
