@@ -1,6 +1,7 @@
 // What the bitmap loader (dib_loader.cpp) knows of a BMP file once its
-// headers passed the checks, and the one call each backend implements to
-// turn the checked file's pixels into the loader's RGB image.
+// headers passed the checks, and the pixel decoding (dib_decode.cpp), the
+// same on every platform: pure over bytes, so it can be tested and timed
+// without a file.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +15,14 @@ constexpr uint32_t DIB_COMPRESSION_RLE8 = 1;
 constexpr uint32_t DIB_COMPRESSION_RLE4 = 2;
 constexpr uint32_t DIB_COMPRESSION_BITFIELDS = 3;
 
-// The headers' fields, as far as the checks need them: a width of 1 to
-// 4096, a height of 1 to 4096 either way (negative: top row first), both
-// no more than the current GL context's largest texture side, a
-// known info-header size (12, 40, 52, 56, 108 or 124), a depth of 1, 4, 8,
-// 16, 24 or 32 with a compression that goes with it, and uncompressed rows
-// that all lie inside the file.
+// The largest colour table a palettised file can use.
+constexpr uint32_t DIB_MAX_COLOURS = 256;
+
+// The headers' fields, as far as the checks and the decoding need them: a
+// width of 1 to 4096, a height of 1 to 4096 either way (negative: top row
+// first), both no more than the renderer's texture limit, a known
+// info-header size (12, 40, 52, 56, 108 or 124), a depth of 1, 4, 8, 16, 24
+// or 32 with a compression that goes with it.
 struct DibHeader {
     uint32_t pixelOffset;
     uint32_t infoSize;
@@ -27,19 +30,35 @@ struct DibHeader {
     int32_t height;
     uint16_t bitsPerPixel;
     uint32_t compression;
+    // Palettised files: the colour table as RGB, its entries past the file's
+    // own count black, so that any index a pixel holds reads a colour.
+    uint32_t colourCount;
+    unsigned char palette[DIB_MAX_COLOURS][3];
+    // 16- and 32-bit files: the red, green and blue masks, the file's own
+    // with bit fields, else the defaults of the depth (5-5-5, 8-8-8).
+    uint32_t masks[3];
 };
 
 // How decoding ended; the loader maps each to its message box.
 enum class DibDecode { Decoded, ConversionError, OutOfMemory };
 
-// Implemented by the backend: decodes the pixels of the whole file (`size`
-// bytes, headers already checked into `header`) into image: width, height
-// and a buffer from AllocateRgbPixels holding RGB triplets, red first, the
-// bottom row first, rows tightly packed. On anything but Decoded nothing is
-// left allocated. RLE data that ends inside the picture is a ConversionError.
-DibDecode DecodeDibPixels(const unsigned char* file, size_t size, const DibHeader& header,
+// The number of pixel-data bytes the loader reads for the header: exactly
+// the padded rows when uncompressed; for RLE the longest stream that can
+// describe the picture (4 bytes a pixel, as a one-pixel move costs, 4 a row
+// and the end code), so a longer file is not read past that.
+uint64_t DibPixelBytesNeeded(const DibHeader& header);
+
+// Decodes `size` bytes of pixel data into image: width, height and a buffer
+// from AllocateRgbPixels holding RGB triplets, red first, the bottom row
+// first, rows tightly packed. On anything but Decoded nothing is left
+// allocated. ConversionError: uncompressed rows shorter than the picture;
+// bit-field masks that are not contiguous, overlap, or reach past the depth;
+// RLE marked top-down; RLE that writes outside the picture or ends before
+// its end-of-bitmap code. Indices beyond the file's colour table, and pixels
+// an RLE stream skips, read as black.
+DibDecode DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
                           RgbImage* image);
 
 // A pixel buffer for width x height RGB triplets (malloc, freed with free()),
-// or nullptr when memory cannot be had; backends take their buffer from here.
+// or nullptr when memory cannot be had; the decoding takes its buffer from here.
 unsigned char* AllocateRgbPixels(int32_t width, int32_t height);

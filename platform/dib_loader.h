@@ -17,9 +17,12 @@ struct RgbImage {
 // RgbImage, or shows one message box of its own (caption "Error", an OK
 // button) and returns nullptr. The texts: "Failed to open DIB file <path>.\n"
 // for a file that cannot be read or is shorter than a file header, "Unknown
-// DIB file format." for headers it does not read or a side over 4096 (or
-// over the limit set below), "Image file conversion error." for pixels that
-// end early or do not decode, "Out of memory.".
+// DIB file format." for headers it does not read (a colour table of more
+// than 256 entries or cut by the file's end included) or a side over 4096
+// (or over the limit set below), "Image file conversion error." for pixels
+// that end early or do not decode (see DecodeDibPixels), "Out of memory.".
+// Only the headers, the colour table and the pixel data they call for are
+// read, however long the file.
 RgbImage* auxDIBImageLoadA(const char* path);
 
 // Lowers the longest side accepted below 4096, for a renderer whose GL

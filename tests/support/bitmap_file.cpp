@@ -71,6 +71,14 @@ std::vector<unsigned char> MakeBitmapFile(const BitmapFileParts& parts)
     return file;
 }
 
+// Any field, including one that makes the file unreadable.
+void PatchLe32(std::vector<unsigned char>* file, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        file->at(offset + i) = (unsigned char)((value >> (8 * i)) & 0xFF);
+    }
+}
+
 // Rows are padded to whole 32-bit words.
 long RowBytes24(int width)
 {

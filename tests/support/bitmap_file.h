@@ -3,6 +3,7 @@
 // including the broken and hostile ones a loader must refuse.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct BitmapFileParts {
 };
 
 std::vector<unsigned char> MakeBitmapFile(const BitmapFileParts& parts);
+
+// Where a 40-byte or later info header keeps its colour count in the file.
+constexpr size_t BITMAP_COLOURS_USED_OFFSET = 14 + 32;
+// Overwrites the little-endian 32-bit field at offset (a header field the
+// parts above leave at its usual value).
+void PatchLe32(std::vector<unsigned char>* file, size_t offset, uint32_t value);
 
 // Bytes in one stored row of a 24-bit picture: 3 per pixel, padded to 4.
 long RowBytes24(int width);
