@@ -23,7 +23,7 @@ constexpr size_t MAX_HEADER_BYTES = FILE_HEADER_BYTES + 124 + 3 * 4 + DIB_MAX_CO
 // bytes (RLE data describes any size) can cost at most 4096 x 4096 pixels.
 constexpr int32_t MAX_SIDE = 4096;
 
-enum class DibCheck { Readable, Unknown, Truncated };
+enum class DibCheck { Readable, Unknown, Truncated, NoMemory };
 
 // The opened file and the first bytes read from it.
 struct DibFile {
@@ -226,8 +226,7 @@ static DibCheck CheckDibHeader(const DibFile& file, DibHeader* header)
 
 // Reads the pixel data the header calls for into a new buffer (malloc):
 // for uncompressed rows all of them, Truncated when the file holds fewer;
-// for RLE up to the longest stream the picture can need. Unknown stands for
-// a buffer that cannot be had.
+// for RLE up to the longest stream the picture can need.
 static DibCheck ReadPixelData(const DibFile& file, const DibHeader& header,
                               unsigned char** data, size_t* size)
 {
@@ -244,7 +243,7 @@ static DibCheck ReadPixelData(const DibFile& file, const DibHeader& header,
     size_t wanted = size_t(available < needed ? available : needed);
     *data = static_cast<unsigned char*>(malloc(wanted > 0 ? wanted : 1));
     if (!*data) {
-        return DibCheck::Unknown;
+        return DibCheck::NoMemory;
     }
     *size = wanted > 0 && SeekTo(file.stream, header.pixelOffset)
                 ? fread(*data, 1, wanted, file.stream)

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -122,6 +124,28 @@ TEST_F(DibLoaderTest, TheRenderersSideLimitBoundsTheSides)
     EXPECT_EQ(RecordedMessageBoxes()[0].text, "Unknown DIB file format.");
 }
 
+// Makes the file 4 GiB long, the tail a hole where the file system allows;
+// false when it refuses.
+bool ExtendTo4GiB(const std::string& path)
+{
+#ifdef _WIN32
+    int file = _open(path.c_str(), _O_RDWR | _O_BINARY);
+    bool extended = file >= 0 && _chsize_s(file, int64_t(4) << 30) == 0;
+    if (file >= 0) {
+        _close(file);
+    }
+    return extended;
+#else
+    return truncate(path.c_str(), off_t(4) << 30) == 0;
+#endif
+}
+
+struct ChildLoad {
+    bool loaded;
+    long peakKib;  // -1 where not measured
+    double seconds;
+};
+
 #ifndef _WIN32
 
 // The process's peak resident set in KiB, from /proc/self/status.
@@ -141,15 +165,9 @@ long PeakResidentKib()
     return kib;
 }
 
-struct ChildLoad {
-    bool loaded;
-    long peakKib;
-    double seconds;
-};
-
 // Loads path in a child forked from this process, so each load starts from
 // the same memory and its peak is its own.
-ChildLoad LoadInChild(const std::string& path)
+ChildLoad LoadMeasured(const std::string& path)
 {
     ChildLoad result = {false, -1, 0};
     int ends[2];
@@ -180,6 +198,24 @@ ChildLoad LoadInChild(const std::string& path)
     return result;
 }
 
+#else
+
+// Loads path here; the peak is measured on Linux, where the loader is the same code.
+ChildLoad LoadMeasured(const std::string& path)
+{
+    auto started = std::chrono::steady_clock::now();
+    RgbImage* image = auxDIBImageLoadA(path.c_str());
+    ChildLoad result = {image != nullptr, -1, 0};
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (image) {
+        free(image->pixels);
+        free(image);
+    }
+    return result;
+}
+
+#endif  // _WIN32
+
 // A valid 64 x 64 bitmap in front of a 4 GiB sparse tail costs what the
 // bitmap alone costs: the tail is never read. Uncompressed and RLE alike.
 TEST_F(DibLoaderTest, ALongTailAfterThePixelsIsNotRead)
@@ -200,24 +236,25 @@ TEST_F(DibLoaderTest, ALongTailAfterThePixelsIsNotRead)
         SCOPED_TRACE(c.name);
         std::string alone = WriteFile("alone.bmp", c.file);
         std::string tailed = WriteFile("tailed.bmp", c.file);
-        if (truncate(tailed.c_str(), off_t(4) << 30) != 0) {
-            GTEST_SKIP() << "the temporary folder's file system refuses a 4 GiB sparse file: "
+        if (!ExtendTo4GiB(tailed)) {
+            GTEST_SKIP() << "the temporary folder's file system refuses a 4 GiB file: "
                          << strerror(errno);
         }
-        ChildLoad plain = LoadInChild(alone);
-        ChildLoad sparse = LoadInChild(tailed);
-        ASSERT_TRUE(plain.loaded);
-        ASSERT_TRUE(sparse.loaded);
-        ASSERT_GT(plain.peakKib, 0);
-        EXPECT_LT(sparse.peakKib - plain.peakKib, 4 * 1024)
-            << "peak " << sparse.peakKib << " KiB against " << plain.peakKib << " KiB";
+        ChildLoad plain = LoadMeasured(alone);
+        ChildLoad sparse = LoadMeasured(tailed);
+        EXPECT_TRUE(plain.loaded);
+        EXPECT_TRUE(sparse.loaded);
+        EXPECT_TRUE(RecordedMessageBoxes().empty());
+        if (plain.peakKib >= 0) {
+            EXPECT_LT(sparse.peakKib - plain.peakKib, 4 * 1024)
+                << "peak " << sparse.peakKib << " KiB against " << plain.peakKib << " KiB";
+        }
         // Not a speed target: only that the load does not walk the tail.
         EXPECT_LT(sparse.seconds, 30.0);
         printf("%s: peak %ld KiB with the 4 GiB tail, %ld KiB alone; %.3f s against %.3f s\n",
                c.name, sparse.peakKib, plain.peakKib, sparse.seconds, plain.seconds);
+        remove(tailed.c_str());
     }
 }
-
-#endif  // _WIN32
 
 }  // namespace

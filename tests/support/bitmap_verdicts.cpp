@@ -526,11 +526,12 @@ void AddRleStreams(std::vector<BitmapVerdict>* rows)
         const Bytes whole = RlePixels(bits);
         BitmapFileParts parts = PartsOf(kind, 40, false);
         unsigned char one = bits == 8 ? 17 : 0x11;  // index 1 in both
-        // Absolute runs of 8 pixels of index 1: 8 bytes, or 4 in RLE4.
-        Bytes literal8(bits == 8 ? 8 : 4, one);
+        // 5 pixels, then an absolute run of 8 of index 1 (8 bytes, or 4 in
+        // RLE4), a pixel past the row's end, the next row's first pixel.
         Bytes pastEnd = {5, one, 0, 8};
-        pastEnd.insert(pastEnd.end(), literal8.begin(), literal8.end());
-        pastEnd.insert(pastEnd.end(), {1, one, 0, 0, 1, one, 0, 1});
+        pastEnd.resize(pastEnd.size() + (bits == 8 ? 8 : 4), one);
+        const unsigned char rest[] = {1, one, 0, 0, 1, one, 0, 1};
+        pastEnd.insert(pastEnd.end(), rest, rest + sizeof rest);
         std::vector<int> bottomRow;
         for (int x = 0; x < WIDTH; ++x) {
             bottomRow.push_back(x);
