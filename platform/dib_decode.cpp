@@ -120,12 +120,15 @@ static void ExpandIndexedRow(const DibHeader& header, const unsigned char* from,
         }
         return;
     }
-    int bits = header.bitsPerPixel;
-    int perByte = 8 / bits;
-    unsigned indexMask = (1u << bits) - 1;
+    if (header.bitsPerPixel == 4) {
+        for (int32_t x = 0; x < header.width; ++x) {
+            unsigned index = (from[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+            memcpy(to + 3 * x, header.palette[index], 3);
+        }
+        return;
+    }
     for (int32_t x = 0; x < header.width; ++x) {
-        int slot = x % perByte;
-        unsigned index = (from[x / perByte] >> (8 - bits * (slot + 1))) & indexMask;
+        unsigned index = (from[x >> 3] >> (7 - (x & 7))) & 1;
         memcpy(to + 3 * x, header.palette[index], 3);
     }
 }
