@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The folder the desktop entry starts the program in: it holds data/.
+# The packaged data folder, as the manual page names it.
 set(ORVESSA_SHARE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/orvessa)
 set(packagingOut ${CMAKE_BINARY_DIR}/packaging)
 # The package's name, not the project's capitalised one.
@@ -28,7 +28,6 @@ endif()
 # reproducible build), today's otherwise.
 string(TIMESTAMP ORVESSA_MAN_DATE "%Y-%m-%d" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/orvessa.6.in ${packagingOut}/orvessa.6 @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/packaging/orvessa.desktop.in ${packagingOut}/orvessa.desktop @ONLY)
 
 # Compressed as Debian wants them: gzip -9 without the file's name and time.
 set(packagingGzipped ${packagingOut}/orvessa.6.gz ${packagingOut}/changelog.gz)
@@ -49,9 +48,14 @@ add_custom_command(OUTPUT ${packagingOut}/changelog.gz
 # cannot fall behind the tool. help2man is wanted only here; a build
 # without it installs no page for the tool (scripts/package-deb installs it).
 find_program(HELP2MAN help2man)
+# help2man dates its page from SOURCE_DATE_EPOCH; it is handed the one
+# seen here, so the page is made again when that changes, and a build
+# folder kept from an earlier commit gives the same page as a fresh one.
+string(TIMESTAMP manEpoch "%s" UTC)
 if(HELP2MAN)
   add_custom_command(OUTPUT ${packagingOut}/orvessa-data.1.gz
-    COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man ${HELP2MAN} $<TARGET_FILE:orvessa-data>
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${manEpoch}
+            sh ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man ${HELP2MAN} $<TARGET_FILE:orvessa-data>
             ${packagingOut}/orvessa-data.1.gz
     DEPENDS orvessa-data ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man
     VERBATIM)
@@ -75,7 +79,15 @@ endforeach()
 # The sample folder as the tool wrote it at build time; the program only
 # reads it.
 install(DIRECTORY ${ORVESSA_SAMPLE_DIR}/data DESTINATION ${CMAKE_INSTALL_DATADIR}/orvessa)
-install(FILES ${packagingOut}/orvessa.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry is written at install time, so that its Path names the
+# data folder of the prefix installed to: the package's /usr, or the one
+# given to `cmake --install --prefix`. (CPack installs with DESTDIR, so the
+# prefix stays the package's.)
+install(CODE "set(ORVESSA_SHARE_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvessa\")
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/orvessa.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/orvessa.desktop.in\" \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 foreach(size 48 256)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/orvessa-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME orvessa.png)
@@ -113,4 +125,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_SET_DESTDIR ON)
 include(CPack)
