@@ -113,9 +113,9 @@ TEST_F(ToolTest, ExportImportExportOfAPalettisedScreenIsExact)
     ToolRun import = RunTool({"import", "first.png", "data/copy"});
     ASSERT_EQ(import.status, 0) << import.err;
     ASSERT_EQ(RunTool({"export", "data/copy", "second.png"}).status, 0);
-    EXPECT_EQ(ReadBytes("first.png"), ReadBytes("second.png"));
-    EXPECT_EQ(ReadBytes("data/copy.chk"), ReadBytes("data/residenz.chk"));
-    EXPECT_EQ(ReadBytes("data/copy.cma"), ReadBytes("data/residenz.cma"));
+    EXPECT_EQ(BytesOf("first.png"), BytesOf("second.png"));
+    EXPECT_EQ(BytesOf("data/copy.chk"), BytesOf("data/residenz.chk"));
+    EXPECT_EQ(BytesOf("data/copy.cma"), BytesOf("data/residenz.cma"));
 }
 
 TEST_F(ToolTest, PicturesOfAtMost256ColoursAreKeptExactly)
@@ -197,7 +197,7 @@ TEST_F(ToolTest, PhotographicColoursAreQuantisedWellWithAndWithoutDither)
     std::vector<unsigned char> dithered = ExpandPair("data/dithered"), flat = ExpandPair("data/flat");
     EXPECT_GT(Psnr(rgb, dithered), 25.0);
     EXPECT_GT(Psnr(rgb, flat), 25.0);
-    EXPECT_NE(ReadBytes("data/dithered.chk"), ReadBytes("data/flat.chk"));
+    EXPECT_NE(BytesOf("data/dithered.chk"), BytesOf("data/flat.chk"));
 }
 
 TEST_F(ToolTest, FitLetterboxesOnBlackAndFillCropsTheCentre)
@@ -273,7 +273,7 @@ static std::vector<unsigned char> SmallJpeg(size_t* frame)
 {
     std::vector<unsigned char> rgb(16 * 16 * 3, 100);
     WriteTestJpeg("small.jpg", 16, 16, rgb, 90);
-    std::vector<unsigned char> file = ReadBytes("small.jpg");
+    std::vector<unsigned char> file = BytesOf("small.jpg");
     *frame = 0;
     for (size_t i = 0; i + 9 < file.size() && *frame == 0; ++i) {
         if (file[i] == 0xFF && file[i + 1] == 0xC0) {
@@ -312,7 +312,7 @@ static std::vector<unsigned char> JpegOfProcess(unsigned char marker, unsigned c
 static std::vector<unsigned char> PngWithUnknownCriticalChunk()
 {
     WriteTestPng("small.png", 4, 4, PNG_COLOR_TYPE_RGB, std::vector<unsigned char>(48, 50));
-    std::vector<unsigned char> file = ReadBytes("small.png");
+    std::vector<unsigned char> file = BytesOf("small.png");
     std::vector<unsigned char> chunk = {0, 0, 0, 1, 'O', 'v', 'R', 's', 42};
     uint32_t crc = uint32_t(crc32(0, chunk.data() + 4, 5));
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -343,7 +343,7 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
     }
     ASSERT_TRUE(WriteTestPng("whole.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, photo));
     ASSERT_TRUE(WriteTestJpeg("whole.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90));
-    std::vector<unsigned char> png = ReadBytes("whole.png"), jpeg = ReadBytes("whole.jpg");
+    std::vector<unsigned char> png = BytesOf("whole.png"), jpeg = BytesOf("whole.jpg");
     png.resize(png.size() / 2);
     jpeg.resize(jpeg.size() / 2);
     ASSERT_EQ(mkdir("data/odd.cma", 0755), 0);
@@ -393,12 +393,12 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
          "headers of a kind it does not know, or a side over 4096)\n"},
         {"BMP shorter than its file header", {'B', 'M', 1, 0, 0, 0, 0}, "data/taverne",
          "orvessa-data: in: file is truncated\n"},
-        {"output folder missing", ReadBytes("whole.png"), "nowhere/taverne",
+        {"output folder missing", BytesOf("whole.png"), "nowhere/taverne",
          "orvessa-data: nowhere/taverne: cannot write into the folder nowhere (No such file or directory)\n"},
-        {"BASE names a folder", ReadBytes("whole.png"), "data",
+        {"BASE names a folder", BytesOf("whole.png"), "data",
          "orvessa-data: data: names a folder; BASE is the pair's name without its extension, e.g. "
          "data/taverne\n"},
-        {"BASE.cma is a folder", ReadBytes("whole.png"), "data/odd",
+        {"BASE.cma is a folder", BytesOf("whole.png"), "data/odd",
          "orvessa-data: data/odd.cma: is not a regular file; nothing was written\n"},
     };
     std::vector<Case> table(std::begin(cases), std::end(cases));
@@ -406,21 +406,21 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
     // for others).
     if (geteuid() != 0) {
         ASSERT_EQ(mkdir("locked", 0555), 0);
-        table.push_back({"output folder not writable", ReadBytes("whole.png"), "locked/taverne",
+        table.push_back({"output folder not writable", BytesOf("whole.png"), "locked/taverne",
                          "orvessa-data: locked/taverne: cannot write into the folder locked (Permission "
                          "denied)\n"});
     }
-    std::vector<unsigned char> indexBefore = ReadBytes("data/taverne.chk"),
-                               mapBefore = ReadBytes("data/taverne.cma");
+    std::vector<unsigned char> indexBefore = BytesOf("data/taverne.chk"),
+                               mapBefore = BytesOf("data/taverne.cma");
     for (const Case& test : table) {
         SCOPED_TRACE(test.name);
         ASSERT_TRUE(WriteBytes("in", test.file));
         ToolRun run = RunTool({"import", "in", test.base});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, test.message);
-        EXPECT_EQ(ReadBytes("data/taverne.chk"), indexBefore);
-        EXPECT_EQ(ReadBytes("data/taverne.cma"), mapBefore);
-        EXPECT_EQ(ReadBytes("data/odd.chk"), std::vector<unsigned char>({1, 2, 3}));
+        EXPECT_EQ(BytesOf("data/taverne.chk"), indexBefore);
+        EXPECT_EQ(BytesOf("data/taverne.cma"), mapBefore);
+        EXPECT_EQ(BytesOf("data/odd.chk"), std::vector<unsigned char>({1, 2, 3}));
         EXPECT_EQ(StrayFiles(), std::vector<std::string>());
     }
 }
@@ -429,18 +429,18 @@ TEST_F(ToolTest, AnotherSizeIsRefusedNamingItAndBothOptions)
 {
     std::vector<unsigned char> rgb = PaintBlocks(600, 400, {{0, 0, 600, 400, {10, 20, 30}}});
     ASSERT_TRUE(WriteTestPng("small.png", 600, 400, PNG_COLOR_TYPE_RGB, rgb));
-    std::vector<unsigned char> indexBefore = ReadBytes("data/taverne.chk");
+    std::vector<unsigned char> indexBefore = BytesOf("data/taverne.chk");
     ToolRun run = RunTool({"import", "small.png", "data/taverne"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "orvessa-data: small.png: image of 600 \u00d7 400 is not 640 \u00d7 480: give --fit to scale "
               "it inside the screen on black bars, or --fill to cover the screen and crop the centre\n");
-    EXPECT_EQ(ReadBytes("data/taverne.chk"), indexBefore);
+    EXPECT_EQ(BytesOf("data/taverne.chk"), indexBefore);
 }
 
 TEST_F(ToolTest, ExportReadsShortAndMissingFilesAsZerosAndSaysSo)
 {
-    std::vector<unsigned char> indices = ReadBytes("data/taverne.chk");
+    std::vector<unsigned char> indices = BytesOf("data/taverne.chk");
     indices.resize(1000);
     ASSERT_TRUE(WriteBytes("data/taverne.chk", indices));
     ASSERT_EQ(unlink("data/taverne.cma"), 0);
@@ -450,7 +450,7 @@ TEST_F(ToolTest, ExportReadsShortAndMissingFilesAsZerosAndSaysSo)
         run.err,
         "orvessa-data: data/taverne.chk: 1,000 of 307,200 bytes, the rest read as zeros as the program does\n"
         "orvessa-data: data/taverne.cma: cannot be opened, read as 768 zero bytes as the program does\n");
-    std::vector<unsigned char> file = ReadBytes("out.png");
+    std::vector<unsigned char> file = BytesOf("out.png");
     DecodedImage image;
     std::string problem;
     ASSERT_TRUE(DecodeImageBytes(file.data(), file.size(), &image, &problem)) << problem;
@@ -590,7 +590,7 @@ TEST_F(ToolTest, SpecialAndHugeInputsAreRefusedAtOnce)
         {"socket", "orvessa-data: socket: not a regular file (a socket)\n"},
     };
     bool socketMade = MakeSocketFile("socket");
-    std::vector<unsigned char> indexBefore = ReadBytes("data/taverne.chk");
+    std::vector<unsigned char> indexBefore = BytesOf("data/taverne.chk");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.image);
         if (std::string(test.image) == "socket" && !socketMade) {
@@ -600,7 +600,7 @@ TEST_F(ToolTest, SpecialAndHugeInputsAreRefusedAtOnce)
         EXPECT_TRUE(run.endedInTime);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, test.message);
-        EXPECT_EQ(ReadBytes("data/taverne.chk"), indexBefore);
+        EXPECT_EQ(BytesOf("data/taverne.chk"), indexBefore);
     }
     ToolRun help = RunTool({"import", "--help"});
     EXPECT_NE(help.out.find("IMAGE must be a regular file of at most 256 MiB"), std::string::npos);

@@ -79,8 +79,8 @@ static void PutOldPair(const std::string& folder, const OldPair& old)
 // True when the folder holds the old pair as it was and nothing else.
 static void ExpectOnlyOldPair(const std::string& folder, const OldPair& old)
 {
-    EXPECT_EQ(ReadBytes(folder + "/taverne.chk"), old.indices);
-    EXPECT_EQ(ReadBytes(folder + "/taverne.cma"), old.colourMap);
+    EXPECT_EQ(BytesOf(folder + "/taverne.chk"), old.indices);
+    EXPECT_EQ(BytesOf(folder + "/taverne.cma"), old.colourMap);
     std::vector<std::string> names;
     DIR* listing = opendir(folder.c_str());
     while (struct dirent* entry = listing ? readdir(listing) : nullptr) {

@@ -19,32 +19,13 @@
 
 extern char** environ;
 
-// The file in chunks; a missing file reads as nothing.
-std::vector<unsigned char> ReadBytes(const std::string& path)
+std::vector<unsigned char> BytesOf(const std::string& path)
 {
     std::vector<unsigned char> bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return bytes;
+    if (!ReadBytes(path, &bytes)) {
+        bytes.clear();
     }
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    fclose(file);
     return bytes;
-}
-
-// The bytes as the whole file.
-bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written;
 }
 
 // Waits for the child until the deadline, then kills it; true when it ended by itself.
@@ -93,7 +74,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, int seconds)
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    std::vector<unsigned char> outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
+    std::vector<unsigned char> outBytes = BytesOf(outPath), errBytes = BytesOf(errPath);
     run.out.assign(outBytes.begin(), outBytes.end());
     run.err.assign(errBytes.begin(), errBytes.end());
     close(out);
@@ -106,7 +87,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments, int seconds)
 // Short or missing files padded with zeros, as the program pads them.
 std::vector<unsigned char> ExpandPair(const std::string& base)
 {
-    std::vector<unsigned char> indices = ReadBytes(base + ".chk"), colourMap = ReadBytes(base + ".cma");
+    std::vector<unsigned char> indices = BytesOf(base + ".chk"), colourMap = BytesOf(base + ".cma");
     indices.resize(SCREEN_PIXELS);
     colourMap.resize(COLOUR_MAP_BYTES);
     std::vector<unsigned char> rgb(SCREEN_IMAGE_BYTES);

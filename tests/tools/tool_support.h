@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 struct ToolRun {
     int status;  // exit status, -1 when it did not end normally or in time
     std::string out;
@@ -18,9 +20,9 @@ struct ToolRun {
 // killed, with endedInTime false.
 ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300);
 
-// The whole file, or an empty vector when it cannot be read.
-std::vector<unsigned char> ReadBytes(const std::string& path);
-bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+// The whole file (tests/support/files.h's ReadBytes) as a value to compare,
+// an empty one when it cannot be read: a missing file reads as nothing.
+std::vector<unsigned char> BytesOf(const std::string& path);
 
 // BASE.chk and BASE.cma expanded as the program expands them: 640 x 480 RGB.
 std::vector<unsigned char> ExpandPair(const std::string& base);
