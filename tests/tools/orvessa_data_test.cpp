@@ -640,16 +640,17 @@ TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
     ToolRun check = RunTool({"check", "."}, 10);
     EXPECT_TRUE(check.endedInTime);
     EXPECT_EQ(check.status, 1);
-    for (const char* line : {"data/taverne.chk: not a regular file: read as 307,200 zero bytes\n",
-                             "data/taverne.cma: not a regular file: read as 768 zero bytes\n",
-                             "data/residenz.cma: not a regular file: read as 768 zero bytes\n"}) {
+    for (const char* line : {"data/taverne.chk: not a regular file (a FIFO): read as 307,200 zero bytes\n",
+                             "data/taverne.cma: not a regular file (a character device): read as 768 zero "
+                             "bytes\n",
+                             "data/residenz.cma: not a regular file (a folder): read as 768 zero bytes\n"}) {
         EXPECT_NE(check.out.find(line), std::string::npos) << line << "in:\n" << check.out;
     }
     ASSERT_EQ(unlink("data/vrq.bmp"), 0);
     ASSERT_EQ(mkfifo("data/vrq.bmp", 0644), 0);
     check = RunTool({"check", "."}, 10);
     EXPECT_TRUE(check.endedInTime);
-    EXPECT_NE(check.out.find("Data/vrq.bmp (found as data/vrq.bmp): not a regular file"), std::string::npos)
+    EXPECT_NE(check.out.find("Data/vrq.bmp (found as data/vrq.bmp): not a regular file (a FIFO)"), std::string::npos)
         << check.out;
     EXPECT_NE(check.out.find("orvessa will not start in .\n"), std::string::npos) << check.out;
 

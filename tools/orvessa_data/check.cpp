@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/input_file.h"
 #include "tools/orvessa_data/loader_messages.h"
 #include "platform/data_file.h"
 #include "layout/bitmap_image.h"
@@ -35,17 +36,19 @@ struct FileFacts {
     int openError;  // errno of a regular file that would not open
     unsigned long long size;
     std::string resolved;
+    std::string kind;  // what a file that is not regular is: "a FIFO", ...
 };
 
 // Resolves the name as the program does and looks at what it finds.
 static FileFacts LookAt(const char* name)
 {
-    FileFacts facts = {false, false, false, 0, 0, ResolveDataPath(name)};
+    FileFacts facts = {false, false, false, 0, 0, ResolveDataPath(name), ""};
     struct stat info;
     if (stat(facts.resolved.c_str(), &info) == 0) {
         facts.exists = true;
         facts.regular = S_ISREG(info.st_mode);
         facts.size = static_cast<unsigned long long>(info.st_size);
+        facts.kind = facts.regular ? "" : DescribeFileKind(info.st_mode);
     }
     FILE* file = OpenDataFile(name, "rb");
     if (file) {
@@ -78,7 +81,7 @@ static bool CheckScreenFile(const char* name, unsigned long long expected)
     if (!facts.exists) {
         line += "missing: read as " + GroupDigits(expected) + " zero bytes";
     } else if (!facts.regular) {
-        line += "not a regular file: read as " + GroupDigits(expected) + " zero bytes";
+        line += "not a regular file (" + facts.kind + "): read as " + GroupDigits(expected) + " zero bytes";
     } else if (!facts.opens) {
         line += "found but cannot be opened (" + std::string(strerror(facts.openError)) + "): read as " +
                 GroupDigits(expected) + " zero bytes";
@@ -133,7 +136,7 @@ static bool CheckCubeBitmap()
     if (!facts.exists) {
         line += "missing";
     } else if (!facts.regular) {
-        line += "not a regular file";
+        line += "not a regular file (" + facts.kind + ")";
     } else if (!facts.opens) {
         line += "found but cannot be opened (" + std::string(strerror(facts.openError)) + ")";
     } else {
