@@ -1,0 +1,121 @@
+# The image libraries orvessa-data needs, cross-built for Windows from
+# Debian's own source packages at the versions the Linux build links, so an
+# import decodes and quantises with the same code on both systems. Makes the
+# targets the Linux build gets from find_package and pkg-config: ZLIB::ZLIB,
+# PNG::PNG, JPEG::JPEG, PkgConfig::IMAGEQUANT and PkgConfig::STB.
+#
+# The sources are fetched when the build folder is first configured (kept in
+# ORVESSA_DEBIAN_SOURCES, which another build folder may share: dpkg-source
+# checks them on every unpack); each library is built once per build folder
+# by ExternalProject, as static libraries with the same compiler flags that
+# keep the exes reproducible.
+include(ExternalProject)
+
+set(ORVESSA_DEBIAN_SOURCES ${CMAKE_BINARY_DIR}/debian-sources CACHE PATH
+    "Where Debian's source packages of the image libraries are fetched and unpacked")
+set(windowsLibraries ${CMAKE_BINARY_DIR}/windows-libraries)
+set(prefix ${windowsLibraries}/prefix)
+
+execute_process(
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-sources.sh ${ORVESSA_DEBIAN_SOURCES}
+          zlib1g-dev libpng-dev libjpeg62-turbo-dev libimagequant-dev
+  RESULT_VARIABLE fetched)
+if(NOT fetched EQUAL 0)
+  message(FATAL_ERROR "The image libraries' sources could not be fetched (see above)")
+endif()
+set(sources ${ORVESSA_DEBIAN_SOURCES}/src)
+
+find_program(ORVESSA_NASM nasm REQUIRED)
+find_program(ORVESSA_MAKE make REQUIRED)
+
+# What every library is compiled with: the toolchain, a release build, and
+# the build folder mapped out of whatever path the objects keep.
+set(libraryFlags "-O2 -ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${ORVESSA_DEBIAN_SOURCES}=.")
+set(crossArguments
+  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_C_FLAGS=${libraryFlags}
+  -DCMAKE_INSTALL_PREFIX=${prefix}
+  -DCMAKE_INSTALL_LIBDIR=${prefix}/lib
+  -DCMAKE_FIND_ROOT_PATH=${prefix}$<SEMICOLON>/usr/${ORVESSA_MINGW_PREFIX}
+  -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
+
+# Each library's own output goes to its log, shown when a step fails.
+set(quietSteps LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+
+# zlib: only its static library; the DLL's build asks for a resource of its own.
+ExternalProject_Add(windows_zlib
+  ${quietSteps}
+  SOURCE_DIR ${sources}/zlib
+  BINARY_DIR ${windowsLibraries}/zlib
+  CMAKE_ARGS ${crossArguments}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target zlibstatic
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}/lib ${prefix}/include
+  COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libzlibstatic.a ${prefix}/lib/libz.a
+  COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/zlib.h <BINARY_DIR>/zconf.h ${prefix}/include
+  BUILD_BYPRODUCTS ${prefix}/lib/libz.a)
+
+ExternalProject_Add(windows_png
+  ${quietSteps}
+  SOURCE_DIR ${sources}/libpng1.6
+  BINARY_DIR ${windowsLibraries}/libpng
+  CMAKE_ARGS ${crossArguments}
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+    -DZLIB_LIBRARY=${prefix}/lib/libz.a -DZLIB_INCLUDE_DIR=${prefix}/include
+  DEPENDS windows_zlib
+  BUILD_BYPRODUCTS ${prefix}/lib/libpng16.a)
+
+# With NASM, as Debian builds it: the SIMD decoder gives the same pixels as
+# the plain one, only faster.
+ExternalProject_Add(windows_jpeg
+  ${quietSteps}
+  SOURCE_DIR ${sources}/libjpeg-turbo
+  BINARY_DIR ${windowsLibraries}/libjpeg-turbo
+  CMAKE_ARGS ${crossArguments}
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+    -DCMAKE_ASM_NASM_COMPILER=${ORVESSA_NASM}
+  BUILD_BYPRODUCTS ${prefix}/lib/libjpeg.a)
+
+# libimagequant with its own configure script and the options Debian gives
+# it (SSE, OpenMP): the palettes come out as on Linux, whatever the number
+# of threads.
+ExternalProject_Add(windows_imagequant
+  ${quietSteps}
+  SOURCE_DIR ${sources}/libimagequant
+  BUILD_IN_SOURCE OFF
+  BINARY_DIR ${windowsLibraries}/libimagequant
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E copy_directory <SOURCE_DIR> <BINARY_DIR>
+  COMMAND ${CMAKE_COMMAND} -E chdir <BINARY_DIR> ./configure --with-openmp --enable-sse
+          CC=${CMAKE_C_COMPILER} "CFLAGS=${libraryFlags}"
+  BUILD_COMMAND ${ORVESSA_MAKE} -C <BINARY_DIR> static AR=${ORVESSA_MINGW_PREFIX}-ar
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}/lib ${prefix}/include
+  COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libimagequant.a ${prefix}/lib
+  COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/libimagequant.h ${prefix}/include
+  BUILD_BYPRODUCTS ${prefix}/lib/libimagequant.a)
+
+# Imported targets under the Linux build's names; their include folder must
+# exist before the libraries are built.
+file(MAKE_DIRECTORY ${prefix}/include)
+function(orvessa_windows_library name file project)
+  add_library(${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${prefix}/lib/${file}
+                        INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include)
+  add_dependencies(${name} ${project})
+endfunction()
+orvessa_windows_library(ZLIB::ZLIB libz.a windows_zlib)
+orvessa_windows_library(PNG::PNG libpng16.a windows_png)
+set_property(TARGET PNG::PNG PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+orvessa_windows_library(JPEG::JPEG libjpeg.a windows_jpeg)
+orvessa_windows_library(PkgConfig::IMAGEQUANT libimagequant.a windows_imagequant)
+# OpenMP from the toolchain's own runtime, linked statically like the rest.
+set_property(TARGET PkgConfig::IMAGEQUANT PROPERTY INTERFACE_LINK_OPTIONS -fopenmp)
+
+# stb's resampler is one header, Debian's, as the Linux build uses it; its
+# code, which Debian's libstb holds on Linux, compiled here once.
+set(stbSource ${windowsLibraries}/stb/stb_image_resize.c)
+file(WRITE ${stbSource}.new "#define STB_IMAGE_RESIZE_IMPLEMENTATION\n#include <stb_image_resize.h>\n")
+file(COPY_FILE ${stbSource}.new ${stbSource} ONLY_IF_DIFFERENT)
+add_library(orvessa_windows_stb STATIC ${stbSource})
+target_include_directories(orvessa_windows_stb SYSTEM PUBLIC /usr/include/stb)
+target_compile_options(orvessa_windows_stb PRIVATE -w)
+add_library(PkgConfig::STB ALIAS orvessa_windows_stb)
