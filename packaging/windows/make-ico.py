@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Packs PNG files into one Windows icon (.ico), each image kept as PNG,
-as Windows reads them since Vista. orvessa.ico holds a 48 px and a 256 px
-picture, a centred square of docs/orvessa-residenz.png scaled down:
-  packaging/windows/make-ico.py packaging/windows/orvessa.ico 48.png 256.png
+as Windows reads them since Vista. orvessa.ico holds the program's two
+icon pictures, made with
+  packaging/windows/make-ico.py packaging/windows/orvessa.ico \\
+      packaging/icons/orvessa-48.png packaging/icons/orvessa-256.png
 """
 import struct
 import sys
