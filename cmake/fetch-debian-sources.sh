@@ -3,14 +3,17 @@
 # build links, at the versions installed here, so the Windows build can be
 # made from the same code. apt checks the .dsc files against the archive's
 # signed index and dpkg-source checks every tarball against its .dsc.
-#   cmake/fetch-debian-sources.sh DEST DEV-PACKAGE...
-# DEST/downloads keeps what was fetched (reused on the next call); each
-# source package is unpacked, with Debian's patches, into DEST/src/SOURCE,
-# and DEST/src/SOURCE.version says which version it is.
+#   cmake/fetch-debian-sources.sh DOWNLOADS DEST DEV-PACKAGE...
+# DOWNLOADS keeps what was fetched (reused on the next call, and may be
+# shared by build folders); each source package is unpacked, with Debian's
+# patches, into DEST/src/SOURCE, and DEST/src/SOURCE.version says which
+# version it is.
 set -euo pipefail
-dest=$1
-shift
-mkdir -p "$dest/downloads" "$dest/src" "$dest/apt/parts" "$dest/apt/lists/partial"
+downloads=$1
+dest=$2
+shift 2
+mkdir -p "$downloads" "$dest/src" "$dest/apt/parts" "$dest/apt/lists/partial"
+downloads=$(cd "$downloads" && pwd)
 dest=$(cd "$dest" && pwd)
 
 # A deb-src twin of every Debian entry of this machine's apt sources, in a
@@ -64,8 +67,8 @@ downloadSource() {  # SOURCE VERSION
       if [ "$v" = "$version" ]; then echo "0 $v"; elif [ "${v%-*}" = "$upstream" ]; then echo "1 $v"; fi
     done | sort -k1,1n -k2,2Vr | cut -d' ' -f2)
   for candidate in $candidates; do
-    if (cd "$dest/downloads" && apt-get "${aptOptions[@]}" source --download-only "$source=$candidate" \
-          >"$dest/downloads/$source.log" 2>&1); then
+    if (cd "$downloads" && apt-get "${aptOptions[@]}" source --download-only "$source=$candidate" \
+          >"$downloads/$source.log" 2>&1); then
       if [ "$candidate" != "$version" ]; then
         echo "fetch-debian-sources: $source $version is no longer served; using $candidate" >&2
       fi
@@ -74,7 +77,7 @@ downloadSource() {  # SOURCE VERSION
     fi
   done
   echo "fetch-debian-sources: no source of $source $upstream to be had" >&2
-  cat "$dest/downloads/$source.log" >&2 2>/dev/null || true
+  cat "$downloads/$source.log" >&2 2>/dev/null || true
   return 1
 }
 
@@ -86,7 +89,7 @@ for devPackage in "$@"; do
   # Already fetched files are used again; apt checks them as if new.
   updateIndex
   got=$(downloadSource "$source" "$version")
-  dsc=$dest/downloads/${source}_${got#*:}.dsc
+  dsc=$downloads/${source}_${got#*:}.dsc
   rm -rf "$dest/src/$source"
   # The maintainers' own signatures go unchecked (their keys are not
   # here); the archive's signature over the index already vouches for them.

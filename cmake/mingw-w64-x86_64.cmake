@@ -12,6 +12,13 @@ set(CMAKE_RC_COMPILER ${ORVESSA_MINGW_PREFIX}-windres)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# Two builds of one commit in different folders give the same exes: the
+# source and build paths are mapped out of what the objects keep (debug
+# information, __FILE__), and the PE header has no link time.
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--no-insert-timestamp")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${ORVESSA_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

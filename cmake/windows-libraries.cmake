@@ -5,32 +5,33 @@
 # PNG::PNG, JPEG::JPEG, PkgConfig::IMAGEQUANT and PkgConfig::STB.
 #
 # The sources are fetched when the build folder is first configured (kept in
-# ORVESSA_DEBIAN_SOURCES, which another build folder may share: dpkg-source
-# checks them on every unpack); each library is built once per build folder
-# by ExternalProject, as static libraries with the same compiler flags that
-# keep the exes reproducible.
+# ORVESSA_DEBIAN_DOWNLOADS, which another build folder may share: dpkg-source
+# checks them on every unpack) and unpacked in the build folder; each
+# library is built once per build folder by ExternalProject, as static
+# libraries, with the build's paths mapped out of the objects.
 include(ExternalProject)
 
-set(ORVESSA_DEBIAN_SOURCES ${CMAKE_BINARY_DIR}/debian-sources CACHE PATH
-    "Where Debian's source packages of the image libraries are fetched and unpacked")
+set(ORVESSA_DEBIAN_DOWNLOADS ${CMAKE_BINARY_DIR}/debian-sources/downloads CACHE PATH
+    "Where Debian's source packages of the image libraries are fetched to")
+set(debianSources ${CMAKE_BINARY_DIR}/debian-sources)
 set(windowsLibraries ${CMAKE_BINARY_DIR}/windows-libraries)
 set(prefix ${windowsLibraries}/prefix)
 
 execute_process(
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-sources.sh ${ORVESSA_DEBIAN_SOURCES}
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-sources.sh ${ORVESSA_DEBIAN_DOWNLOADS} ${debianSources}
           zlib1g-dev libpng-dev libjpeg62-turbo-dev libimagequant-dev
   RESULT_VARIABLE fetched)
 if(NOT fetched EQUAL 0)
   message(FATAL_ERROR "The image libraries' sources could not be fetched (see above)")
 endif()
-set(sources ${ORVESSA_DEBIAN_SOURCES}/src)
+set(sources ${debianSources}/src)
 
 find_program(ORVESSA_NASM nasm REQUIRED)
 find_program(ORVESSA_MAKE make REQUIRED)
 
 # What every library is compiled with: the toolchain, a release build, and
 # the build folder mapped out of whatever path the objects keep.
-set(libraryFlags "-O2 -ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${ORVESSA_DEBIAN_SOURCES}=.")
+set(libraryFlags "-O2 -ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${debianSources}=.")
 set(crossArguments
   -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
   -DCMAKE_BUILD_TYPE=Release
