@@ -15,7 +15,7 @@
 // 900 steps (0.4 degrees a frame); a kind's figure is its mean frame over the
 // turn with the slowest 5% of its frames left out (a frame the scheduler
 // took the processor from says nothing about drawing). Prints "FIGURE name
-// nanoseconds" lines, one per kind.
+// nanoseconds" lines, one per kind, after a "RENDERER" line naming the driver.
 #include <GL/gl.h>
 #include <algorithm>
 #include <chrono>
@@ -214,6 +214,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "frame bench: no render window\n");
         return 1;
     }
+    // Which driver drew, for the document bench/run writes.
+    printf("RENDERER %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::vector<double> times[frameKinds];
     // One unmeasured step first: the driver compiles its shaders on first use.
     for (int kind = 0; kind < frameKinds; ++kind) {
