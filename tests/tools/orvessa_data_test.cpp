@@ -650,7 +650,8 @@ TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
     ASSERT_EQ(mkfifo("data/vrq.bmp", 0644), 0);
     check = RunTool({"check", "."}, 10);
     EXPECT_TRUE(check.endedInTime);
-    EXPECT_NE(check.out.find("Data/vrq.bmp (found as data/vrq.bmp): not a regular file (a FIFO)"), std::string::npos)
+    EXPECT_NE(check.out.find("Data/vrq.bmp (found as data/vrq.bmp): not a regular file (a FIFO)"),
+              std::string::npos)
         << check.out;
     EXPECT_NE(check.out.find("orvessa will not start in .\n"), std::string::npos) << check.out;
 
