@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "layout/names.h"
+#include "harness/stacks.h"
 #include "harness/x11_windows.h"
 #include "tests/support/reference_box.h"
 #include "tests/support/temp_folder.h"
@@ -73,9 +74,11 @@ bool Launch(DrivenProgram* program)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
-    return StartProgram({ORVESSA_BINARY}, session->folder,
-                        {"DISPLAY=" + session->server.name, "SDL_VIDEODRIVER=x11"},
-                        session->folder + "/orvessa.log", &session->run);
+    bool started = StartProgram({ORVESSA_BINARY}, session->folder,
+                                {"DISPLAY=" + session->server.name, "SDL_VIDEODRIVER=x11"},
+                                session->folder + "/orvessa.log", &session->run);
+    WatchProgram(session->run.pid);
+    return started;
 }
 
 Window ReadyWindow(DrivenProgram* program)
@@ -94,8 +97,12 @@ bool BoxShowsKnownText(DrivenProgram* program, const char* caption, std::string*
 {
     for (const KnownBox& box : program->boxes) {
         if (box.caption == caption) {
-            return SettledBoxShowsText(program->session.display, caption, box.text.c_str(),
-                                       WINDOW_WAIT_MS, why);
+            bool shown = SettledBoxShowsText(program->session.display, caption, box.text.c_str(),
+                                             WINDOW_WAIT_MS, why);
+            if (!shown) {
+                TellHang(&program->session, "the wait for a box");
+            }
+            return shown;
         }
     }
     *why = std::string("no box captioned \"") + caption + "\" was expected";

@@ -7,6 +7,7 @@
 
 #include "layout/names.h"
 #include "harness/capture.h"
+#include "harness/stacks.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "tests/support/sample_folder.h"
@@ -74,20 +75,42 @@ bool StartOrvessa(const std::string& folder, const std::string& display, Program
 bool LaunchProgram(ProgramSession* session)
 {
     session->outputChecked = false;
-    return StartOrvessa(session->folder, session->server.name, &session->run);
+    bool started = StartOrvessa(session->folder, session->server.name, &session->run);
+    WatchProgram(session->run.pid);
+    return started;
+}
+
+// Only a program still running can be hung; one that ended explains itself
+// through its status and output.
+void TellHang(ProgramSession* session, const char* wait)
+{
+    if (session->run.pid == 0 || WaitForProgramExit(&session->run, 0)) {
+        return;
+    }
+    printf("== %s passed its bound with the program still running\n", wait);
+    DumpStacks(session->run.pid, "the program");
+    DumpOwnStacks();
 }
 
 // Found by the title every render window carries.
 Window FindProgramWindow(ProgramSession* session)
 {
-    return FindWindowByTitle(session->display, WINDOW_TITLE, WINDOW_WAIT_MS);
+    Window window = FindWindowByTitle(session->display, WINDOW_TITLE, WINDOW_WAIT_MS);
+    if (!window) {
+        TellHang(session, "the wait for the program's window");
+    }
+    return window;
 }
 
 // No pause after it: a key pressed the moment a new window draws must reach
 // it (the toolkit takes a while to report the focus).
 bool SettleWindow(ProgramSession* session, Window window)
 {
-    return WaitUntilDrawing(session->display, window, PICTURE_WAIT_MS);
+    if (WaitUntilDrawing(session->display, window, PICTURE_WAIT_MS)) {
+        return true;
+    }
+    TellHang(session, "the wait for the window to draw");
+    return false;
 }
 
 // Found, then settled.
@@ -104,6 +127,7 @@ Window WaitForProgramWindow(ProgramSession* session)
 int ProgramExitStatus(ProgramSession* session)
 {
     if (!WaitForProgramExit(&session->run, EXIT_WAIT_MS)) {
+        TellHang(session, "the wait for the program's exit");
         return -2;
     }
     ExpectNoSanitizerReport(session->run);

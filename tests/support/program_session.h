@@ -48,6 +48,10 @@ bool OpenSessionOn(const std::string& display, ProgramSession* session, bool wit
 bool StartOrvessa(const std::string& folder, const std::string& display, ProgramRun* run);
 // Starts the program in the session's folder on its display.
 bool LaunchProgram(ProgramSession* session);
+// When a wait passed its bound and the program still runs: says which wait,
+// and writes the program's stacks and the test's to the test's output. Every
+// bounded wait of a session calls it before it gives up.
+void TellHang(ProgramSession* session, const char* wait);
 // The program's shown window, waiting up to WINDOW_WAIT_MS; 0 if none.
 Window FindProgramWindow(ProgramSession* session);
 // Waits until a new window of the program draws (and so takes keys); false

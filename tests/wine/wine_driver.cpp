@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "layout/names.h"
+#include "harness/stacks.h"
 #include "harness/wine.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
@@ -150,8 +151,10 @@ bool Launch(DrivenProgram* program)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
-    return StartUnderWine(session->server.name, {ORVESSA_WINDOWS_EXE}, session->folder,
-                          session->folder + "/orvessa.log", &session->run);
+    bool started = StartUnderWine(session->server.name, {ORVESSA_WINDOWS_EXE}, session->folder,
+                                  session->folder + "/orvessa.log", &session->run);
+    WatchProgram(session->run.pid);
+    return started;
 }
 
 Window ReadyWindow(DrivenProgram* program)
@@ -192,7 +195,14 @@ static bool WaitForFocus(Display* display, Window window)
 
 bool SettleNewWindow(DrivenProgram* program, Window window)
 {
-    return SettleWindow(&program->session, window) && WaitForFocus(program->session.display, window);
+    if (!SettleWindow(&program->session, window)) {
+        return false;
+    }
+    if (!WaitForFocus(program->session.display, window)) {
+        TellHang(&program->session, "the wait for Wine to give the window the keyboard");
+        return false;
+    }
+    return true;
 }
 
 bool BoxShowsKnownText(DrivenProgram* program, const char* caption, std::string* why)
@@ -204,6 +214,7 @@ bool BoxShowsKnownText(DrivenProgram* program, const char* caption, std::string*
         CapturedImage shown;
         if (!CaptureBoxBody(program->session.display, caption, &shown)) {
             *why = std::string("no settled box \"") + caption + "\"";
+            TellHang(&program->session, "the wait for a box");
             return false;
         }
         if (CapturesDiffer(shown, box.reference)) {
