@@ -19,17 +19,10 @@
 #include <vector>
 
 #include "platform/data_file.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fputs(text.c_str(), file);
-    fclose(file);
-}
 
 // The first line of the named data file, or "(none)" when it does not open.
 std::string ReadThrough(const char* name)
@@ -51,7 +44,7 @@ protected:
     {
         ASSERT_TRUE(EnterTemporaryFolder("datafile", &folder));
         // Names differing only in case must be two entries here.
-        WriteText("probe", "");
+        ASSERT_TRUE(WriteText("probe", ""));
         caseSensitive = !std::filesystem::exists("PROBE");
         std::filesystem::remove("probe");
     }
@@ -89,8 +82,8 @@ TEST_F(DataFile, ResolvesBothSpellingsInEachLayout)
         SCOPED_TRACE(layout.name);
         for (const char* name : layout.folders) {
             ASSERT_TRUE(std::filesystem::create_directory(name));
-            WriteText(std::string(name) + "/residenz.chk", name);
-            WriteText(std::string(name) + "/vrq.bmp", name);
+            ASSERT_TRUE(WriteText(std::string(name) + "/residenz.chk", name));
+            ASSERT_TRUE(WriteText(std::string(name) + "/vrq.bmp", name));
         }
         EXPECT_EQ(ReadThrough("data/residenz.chk"), layout.screenFrom);
         EXPECT_EQ(ReadThrough("Data/vrq.bmp"), layout.bitmapFrom);
@@ -106,10 +99,10 @@ TEST_F(DataFile, MatchesFileNamesIgnoringCaseAndPrefersTheExactOne)
         GTEST_SKIP() << "this file system ignores case itself";
     }
     ASSERT_TRUE(std::filesystem::create_directory("Data"));
-    WriteText("Data/VRQ.BMP", "upper");
+    ASSERT_TRUE(WriteText("Data/VRQ.BMP", "upper"));
     EXPECT_EQ(ResolveDataPath("data/vrq.bmp"), "Data/VRQ.BMP");
     EXPECT_EQ(ReadThrough("data/vrq.bmp"), "upper");
-    WriteText("Data/vrq.bmp", "exact");
+    ASSERT_TRUE(WriteText("Data/vrq.bmp", "exact"));
     EXPECT_EQ(ResolveDataPath("Data/vrq.bmp"), "Data/vrq.bmp");
     EXPECT_EQ(ReadThrough("data/vrq.bmp"), "exact");
 }
@@ -133,7 +126,7 @@ TEST_F(DataFile, MissingNamesAndFoldersDoNotOpen)
 TEST_F(DataFile, AbsoluteNamesAreTriedExactly)
 {
     ASSERT_TRUE(std::filesystem::create_directory("data"));
-    WriteText("data/vrq.bmp", "absolute");
+    ASSERT_TRUE(WriteText("data/vrq.bmp", "absolute"));
     std::string absolute = folder.path + "/data/vrq.bmp";
     EXPECT_EQ(ReadThrough(absolute.c_str()), "absolute");
     if (caseSensitive) {
@@ -197,7 +190,7 @@ TEST_F(DataFile, OnlyRegularFilesAreReadAndTheOpenNeverWaits)
     socketPath.copy(address.sun_path, socketPath.size());
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(server, 1), 0);
-    WriteText("data/real.bmp", "regular");
+    ASSERT_TRUE(WriteText("data/real.bmp", "regular"));
     ASSERT_EQ(symlink("real.bmp", "data/vrq.bmp"), 0);
 
     // Held open for writing with bytes in it: readable, but still no file.

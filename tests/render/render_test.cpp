@@ -25,11 +25,12 @@
 #include "screen/loader.h"
 #include "screen/loader_testing.h"
 #include "screen/screen_buffer.h"
-#include "harness/xvfb.h"
 #include "tests/support/bitmap_file.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_seams.h"
+#include "tests/support/xvfb_environment.h"
 
 // When set, the next glOrtho call (the screen pass's projection, between the
 // frame's region upload and its acknowledgement) first posts a full-screen
@@ -170,16 +171,6 @@ std::string BitmapFileName()
     return strrchr(CUBE_BITMAP_PATH, '/') + 1;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    if (!bytes.empty()) {
-        fwrite(bytes.data(), 1, bytes.size(), file);
-    }
-    fclose(file);
-}
-
 // With ORVESSA_SAVE_FRAME=path.ppm set, keeps a frame for a person to look at.
 void SaveFrameWhenAsked(const Bytes& frame)
 {
@@ -197,15 +188,9 @@ void SaveFrameWhenAsked(const Bytes& frame)
 
 class RenderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(StartXvfb("1024x768x24", &xvfb)) << xvfb.failure;
-    }
-
     static void TearDownTestSuite()
     {
         ShutDownTestGl();
-        StopXvfb(&xvfb);
     }
 
     void SetUp() override
@@ -231,7 +216,7 @@ protected:
     void PutCubeBitmap(const Bytes& bitmap, const char* folderName = "Data")
     {
         mkdir(folderName, 0755);
-        WriteFile(std::string(folderName) + "/" + BitmapFileName(), bitmap);
+        ASSERT_TRUE(WriteBytes(std::string(folderName) + "/" + BitmapFileName(), bitmap));
     }
 
     // What the render window does with each fresh context.
@@ -249,11 +234,13 @@ protected:
         return ReadBackBuffer();
     }
 
-    static XvfbServer xvfb;
     TemporaryFolder folder;
 };
 
-XvfbServer RenderTest::xvfb;
+// One Xvfb for the whole program: the GL connection outlives each test.
+static XvfbServer xvfb;
+static Display* xDisplay = nullptr;
+static const bool environment = AddXvfbEnvironment("1024x768x24", &xvfb, &xDisplay);
 
 TEST_F(RenderTest, FirstFrameShowsAWhiteQuadWithTheCubeAroundIt)
 {

@@ -17,6 +17,7 @@
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -33,17 +34,6 @@ Bytes PatternBytes(size_t size, unsigned seed)
         byte = static_cast<unsigned char>(state >> 16);
     }
     return bytes;
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    // An empty vector's data() may be null, which fwrite must not be given.
-    if (!bytes.empty()) {
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    }
-    fclose(file);
 }
 
 // The plainest expansion: what the decoder must produce.
@@ -126,8 +116,8 @@ TEST_F(ScreenDecoder, ZeroIndicesWithRedFirstColourFillOnlyTheImage)
     colourMap[0] = 255;
     colourMap[1] = 0;
     colourMap[2] = 0;
-    WriteFile("data/residenz.chk", Bytes(SCREEN_PIXELS, 0));
-    WriteFile("data/residenz.cma", colourMap);
+    ASSERT_TRUE(WriteBytes("data/residenz.chk", Bytes(SCREEN_PIXELS, 0)));
+    ASSERT_TRUE(WriteBytes("data/residenz.cma", colourMap));
     DecodeNextScreen();
 
     for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
@@ -143,8 +133,8 @@ TEST_F(ScreenDecoder, DecodesResidenzTaverneResidenzInTurn)
     for (int entry = 0; entry < 2; ++entry) {
         Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
         MakeSampleScreen(entry, indices.data(), colourMap.data());
-        WriteFile(ScreenImageList[entry].indexFile, indices);
-        WriteFile(ScreenImageList[entry].colourMapFile, colourMap);
+        ASSERT_TRUE(WriteBytes(ScreenImageList[entry].indexFile, indices));
+        ASSERT_TRUE(WriteBytes(ScreenImageList[entry].colourMapFile, colourMap));
         expected[entry] = ExpandByHand(indices, colourMap);
     }
     EXPECT_STREQ(ScreenImageList[0].indexFile, "data/residenz.chk");
@@ -185,8 +175,8 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
 {
     const BadInputCase& c = GetParam();
     screenIndex = 1;
-    WriteFile("data/taverne.chk", PatternBytes(SCREEN_PIXELS, 10));
-    WriteFile("data/taverne.cma", PatternBytes(COLOUR_MAP_BYTES, 11));
+    ASSERT_TRUE(WriteBytes("data/taverne.chk", PatternBytes(SCREEN_PIXELS, 10)));
+    ASSERT_TRUE(WriteBytes("data/taverne.cma", PatternBytes(COLOUR_MAP_BYTES, 11)));
     DecodeNextScreen();
     ASSERT_EQ(screenIndex, 0);
     memset(store.data(), 255, store.size());
@@ -199,19 +189,19 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
     case FileState::Missing:
         break;
     case FileState::Empty:
-        WriteFile(path, Bytes());
+        ASSERT_TRUE(WriteBytes(path, Bytes()));
         break;
     case FileState::Short:
         kept = fullSize / 3 + 1;
-        WriteFile(path, Bytes(content.begin(), content.begin() + kept));
+        ASSERT_TRUE(WriteBytes(path, Bytes(content.begin(), content.begin() + kept)));
         break;
     case FileState::Exact:
         kept = fullSize;
-        WriteFile(path, Bytes(content.begin(), content.begin() + kept));
+        ASSERT_TRUE(WriteBytes(path, Bytes(content.begin(), content.begin() + kept)));
         break;
     case FileState::Long:
         kept = fullSize;
-        WriteFile(path, content);
+        ASSERT_TRUE(WriteBytes(path, content));
         break;
     case FileState::Folder:
         ASSERT_TRUE(std::filesystem::create_directory(path));
@@ -223,9 +213,9 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
     std::fill(affected.begin(), affected.end(), 0);
     std::copy(content.begin(), content.begin() + kept, affected.begin());
     if (c.colourMapFile) {
-        WriteFile("data/residenz.chk", indices);
+        ASSERT_TRUE(WriteBytes("data/residenz.chk", indices));
     } else {
-        WriteFile("data/residenz.cma", colourMap);
+        ASSERT_TRUE(WriteBytes("data/residenz.cma", colourMap));
     }
 
     DecodeNextScreen();
@@ -264,8 +254,8 @@ TEST_F(ScreenDecoder, ReadsAnUpperCaseDataFolder)
     std::filesystem::remove_all("data");
     ASSERT_TRUE(std::filesystem::create_directory("DATA"));
     Bytes indices = PatternBytes(SCREEN_PIXELS, 40), colourMap = PatternBytes(COLOUR_MAP_BYTES, 41);
-    WriteFile("DATA/Residenz.CHK", indices);
-    WriteFile("DATA/residenz.cma", colourMap);
+    ASSERT_TRUE(WriteBytes("DATA/Residenz.CHK", indices));
+    ASSERT_TRUE(WriteBytes("DATA/residenz.cma", colourMap));
     DecodeNextScreen();
     EXPECT_TRUE(DecodedImage() == ExpandByHand(indices, colourMap));
 }
@@ -273,8 +263,8 @@ TEST_F(ScreenDecoder, ReadsAnUpperCaseDataFolder)
 // A decode waits for the pixel-store lock and changes nothing before it has it.
 TEST_F(ScreenDecoder, WaitsForThePixelStoreLock)
 {
-    WriteFile("data/residenz.chk", Bytes(SCREEN_PIXELS, 0));
-    WriteFile("data/residenz.cma", Bytes(COLOUR_MAP_BYTES, 7));
+    ASSERT_TRUE(WriteBytes("data/residenz.chk", Bytes(SCREEN_PIXELS, 0)));
+    ASSERT_TRUE(WriteBytes("data/residenz.cma", Bytes(COLOUR_MAP_BYTES, 7)));
     std::unique_lock<std::mutex> hold(pixelStoreLock);
     std::thread decoder(DecodeNextScreen);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
