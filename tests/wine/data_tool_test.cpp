@@ -1,0 +1,269 @@
+// orvessa-data.exe under Wine beside the Linux build's orvessa-data: every
+// command run by both on the same files, their statuses, messages and
+// written files compared, and a pair imported on Windows shown by
+// orvessa.exe under Wine.
+#include "tests/support/program_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/png_writer.h"
+#include "harness/wine.h"
+#include "harness/x11_windows.h"
+#include "tests/support/files.h"
+#include "tests/support/sample_folder.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// What one run of either tool left: its status and what it said, with
+// Windows' line ends and folder separators read as Linux's.
+struct ToolRun {
+    int status = -2;
+    std::string message;
+};
+
+// The four colours of the fixture picture, one a quadrant, far from the
+// sample screens' and the cube's.
+const Colour QUADRANT_COLOURS[4] = {{{250, 20, 140}}, {{20, 200, 230}}, {{240, 230, 20}}, {{120, 60, 200}}};
+
+// A 640 x 480 picture of four coloured quadrants, as PNG.
+bool WriteQuadrantPicture(const std::string& path)
+{
+    std::vector<unsigned char> rgb(640 * 480 * 3);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Colour& colour = QUADRANT_COLOURS[(y >= 240 ? 2 : 0) + (x >= 320 ? 1 : 0)];
+            std::copy(colour.rgb, colour.rgb + 3, &rgb[3 * (size_t(y) * 640 + x)]);
+        }
+    }
+    return WritePng(path, rgb.data(), 640, 480);
+}
+
+// The fixture pictures, the same in both tools' folders: the quadrants, the
+// photograph, the photograph cut short, the quadrants with a byte of their
+// pixel data changed (its checksum no longer matches).
+bool WritePictures(const std::string& folder)
+{
+    std::vector<unsigned char> photo;
+    std::vector<unsigned char> quadrants;
+    if (!WriteQuadrantPicture(folder + "/quads.png") || !ReadBytes(folder + "/quads.png", &quadrants) ||
+        !ReadBytes(ORVESSA_PHOTO, &photo) || !WriteBytes(folder + "/photo.jpg", photo)) {
+        return false;
+    }
+    std::vector<unsigned char> cut(photo.begin(), photo.begin() + 3000);
+    quadrants[quadrants.size() - 20] ^= 0x55;
+    return WriteBytes(folder + "/cut.jpg", cut) && WriteBytes(folder + "/bad.png", quadrants);
+}
+
+std::string AsLinuxText(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// The text without the " (found as NAME)" notes of names found ignoring case.
+std::string WithoutCaseFinds(std::string text)
+{
+    for (size_t start; (start = text.find(" (found as ")) != std::string::npos;) {
+        text.erase(start, text.find(')', start) + 1 - start);
+    }
+    return text;
+}
+
+// The run's status within a generous bound (-2 past it, the run killed),
+// and its output.
+ToolRun Finish(ProgramRun* run)
+{
+    ToolRun result;
+    if (WaitForProgramExit(run, EXIT_WAIT_MS)) {
+        result.status = run->exitStatus;
+    }
+    KillProgram(run);
+    result.message = AsLinuxText(ReadProgramLog(*run));
+    return result;
+}
+
+class DataToolWineTest : public ProgramSessionTest {
+protected:
+    void SetUp() override
+    {
+        wine.prefix = HoldFreeWinePrefix(
+            WinePrefixList(getenv("ORVESSA_WINE_PREFIXES"), ORVESSA_WINE_PREFIX), 10 * 60 * 1000);
+        ASSERT_NE(wine.prefix, "") << "no Wine prefix came free";
+        ASSERT_TRUE(OpenSession("1024x768x24", &session));
+        wine.display = session.server.name;
+        // A server keeps the display it started on: this test's is new.
+        ASSERT_TRUE(EndWineServer(wine));
+        linuxFolder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, true);
+        ASSERT_NE(linuxFolder, "");
+        ASSERT_TRUE(WritePictures(session.folder) && WritePictures(linuxFolder));
+    }
+
+    void TearDown() override
+    {
+        if (!wine.display.empty()) {
+            EndWineServer(wine);
+        }
+        if (!linuxFolder.empty()) {
+            RemoveFolder(linuxFolder);
+        }
+        ProgramSessionTest::TearDown();
+    }
+
+    // The Windows tool in the session's folder, its paths written the
+    // Windows way; once more when Wine's loader failed the start.
+    ToolRun RunWindowsTool(std::vector<std::string> arguments)
+    {
+        for (std::string& argument : arguments) {
+            std::replace(argument.begin(), argument.end(), '/', '\\');
+        }
+        arguments.insert(arguments.begin(), ORVESSA_WINDOWS_DATA_TOOL);
+        ToolRun result;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ProgramRun run = {};
+            if (!StartWineProgram(wine, arguments, session.folder, session.folder + "/tool.log", &run)) {
+                break;
+            }
+            result = Finish(&run);
+            if (!WineLoaderFailed(run)) {
+                break;
+            }
+        }
+        return result;
+    }
+
+    ToolRun RunLinuxTool(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), ORVESSA_LINUX_DATA_TOOL);
+        ProgramRun run = {};
+        if (!StartProgram(arguments, linuxFolder, {}, linuxFolder + "/tool.log", &run)) {
+            return ToolRun{};
+        }
+        return Finish(&run);
+    }
+
+    // Runs both with the same arguments; both must end alike and say the
+    // same, but for one difference of the systems: Windows' file system
+    // finds Data/vrq.bmp as it is written, where Linux's tool says which
+    // name, differing in case, it found it by.
+    int RunBoth(const std::vector<std::string>& arguments)
+    {
+        ToolRun onWindows = RunWindowsTool(arguments);
+        ToolRun onLinux = RunLinuxTool(arguments);
+        EXPECT_EQ(onWindows.status, onLinux.status);
+        EXPECT_EQ(onWindows.message, WithoutCaseFinds(onLinux.message));
+        return onWindows.status;
+    }
+
+    // The same file, relative to each tool's folder, byte for byte.
+    void ExpectSameFile(const std::string& name)
+    {
+        std::vector<unsigned char> onWindows;
+        std::vector<unsigned char> onLinux;
+        ASSERT_TRUE(ReadBytes(session.folder + "/" + name, &onWindows)) << name;
+        ASSERT_TRUE(ReadBytes(linuxFolder + "/" + name, &onLinux)) << name;
+        EXPECT_TRUE(onWindows == onLinux) << name << " differs between Windows and Linux";
+    }
+
+    WineSetup wine;
+    std::string linuxFolder;
+};
+
+struct ImportCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+const ImportCase IMPORT_CASES[] = {
+    {"ExactSizePng", {"import", "quads.png", "data/taverne"}, 0},
+    {"PhotoFit", {"import", "--fit", "photo.jpg", "data/taverne"}, 0},
+    {"PhotoFill", {"import", "--fill", "photo.jpg", "data/taverne"}, 0},
+    {"PhotoFillNoDither", {"import", "--fill", "--no-dither", "photo.jpg", "data/taverne"}, 0},
+    {"CubeBitmapFit", {"import", "--fit", "data/vrq.bmp", "data/taverne"}, 0},
+    {"WrongSize", {"import", "photo.jpg", "data/taverne"}, 1},
+    {"TruncatedJpeg", {"import", "--fill", "cut.jpg", "data/taverne"}, 1},
+    {"DamagedPng", {"import", "bad.png", "data/taverne"}, 1},
+    {"MissingPicture", {"import", "--fit", "missing.png", "data/taverne"}, 1},
+    {"NoBase", {"import", "photo.jpg"}, 2},
+};
+
+class ImportWineTest : public DataToolWineTest, public testing::WithParamInterface<ImportCase> {};
+
+}  // namespace
+
+// A picture the tool takes gives the same pair on both systems; one it
+// refuses leaves the old pair as it was, with no file of the attempt left.
+TEST_P(ImportWineTest, EndsAndWritesAsTheLinuxTool)
+{
+    const ImportCase& row = GetParam();
+    std::vector<unsigned char> oldIndices;
+    std::vector<unsigned char> oldColours;
+    ASSERT_TRUE(ReadBytes(session.folder + "/data/taverne.chk", &oldIndices));
+    ASSERT_TRUE(ReadBytes(session.folder + "/data/taverne.cma", &oldColours));
+
+    EXPECT_EQ(RunBoth(row.arguments), row.status);
+
+    ExpectSameFile("data/taverne.chk");
+    ExpectSameFile("data/taverne.cma");
+    std::vector<unsigned char> indices;
+    std::vector<unsigned char> colours;
+    ASSERT_TRUE(ReadBytes(session.folder + "/data/taverne.chk", &indices));
+    ASSERT_TRUE(ReadBytes(session.folder + "/data/taverne.cma", &colours));
+    EXPECT_EQ(indices == oldIndices && colours == oldColours, row.status != 0);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(session.folder + "/data")) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " was left behind";
+        ++files;
+    }
+    EXPECT_EQ(files, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ImportWineTest, testing::ValuesIn(IMPORT_CASES),
+                         [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+
+// A sample pair and a pair imported from the photograph export to the same
+// PNG bytes (the same libpng and zlib on both).
+TEST_F(DataToolWineTest, ExportWritesTheLinuxToolsPng)
+{
+    EXPECT_EQ(RunBoth({"export", "data/residenz", "residenz.png"}), 0);
+    ExpectSameFile("residenz.png");
+    ASSERT_EQ(RunBoth({"import", "--fill", "photo.jpg", "data/taverne"}), 0);
+    EXPECT_EQ(RunBoth({"export", "data/taverne", "photo.png"}), 0);
+    ExpectSameFile("photo.png");
+}
+
+// check's verdicts on the sample folder, then with a colour map and then the
+// cube bitmap gone, as the Linux tool gives them.
+TEST_F(DataToolWineTest, CheckJudgesAFolderAsTheLinuxTool)
+{
+    EXPECT_EQ(RunBoth({"check", "."}), 0);
+    for (const char* gone : {"data/taverne.cma", "data/vrq.bmp"}) {
+        std::filesystem::remove(session.folder + "/" + std::string(gone));
+        std::filesystem::remove(linuxFolder + "/" + std::string(gone));
+        EXPECT_EQ(RunBoth({"check", "."}), 1) << "without " << gone;
+    }
+}
+
+// A picture imported by orvessa-data.exe is the first screen orvessa.exe
+// shows, and the program still ends with 0 on a close request.
+TEST_F(DataToolWineTest, ImportedPairIsShownByTheProgram)
+{
+    ASSERT_EQ(RunWindowsTool({"import", "quads.png", "data/residenz"}).status, 0);
+    ASSERT_TRUE(StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, session.folder, session.folder + "/orvessa.log",
+                                 &session.run));
+    Window window = WaitForProgramWindow(&session);
+    ASSERT_NE(window, 0u);
+    PictureExpectation expected = {
+        {QUADRANT_COLOURS[0], QUADRANT_COLOURS[1], QUADRANT_COLOURS[2], QUADRANT_COLOURS[3]}, {}, 3000, 0, false};
+    std::string counts;
+    EXPECT_TRUE(WaitForPicture(session.display, window, expected, PICTURE_WAIT_MS, &counts)) << counts;
+    ASSERT_TRUE(SendCloseRequest(session.display, window));
+    EXPECT_EQ(ProgramExitStatus(&session), 0);
+}
