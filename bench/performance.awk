@@ -169,6 +169,10 @@ END {
     for (k = 1; k <= R; k++) { A[k] = fig("import_ms_" c, k); B[k] = fig("pngquant_ms_" c, k); Q[k] = A[k] / B[k] }
     show("import time, " c, "ms", "pngquant 256", "ms", "x", "<= 1.3x", "le", 1.3, "time pngquant " c)
   }
+  if (("1", "wine_import_ms_astronaut_jpg_fill") in val) {
+    for (k = 1; k <= R; k++) { A[k] = fig("wine_import_ms_astronaut_jpg_fill", k); B[k] = fig("linux_import_ms_astronaut_jpg_fill", k); Q[k] = A[k] / B[k] }
+    show("under Wine: orvessa-data.exe import --fill, docs/astronaut.jpg, start to exit", "ms", "the Linux build", "ms", "x", "<= 1.5x", "le", 1.5, "wine import")
+  }
   # Rows of further benchmarks go here, built from their figures as the rows above are.
 
   step("process start to main (exec, dynamic linking)", "step_loaded_ms", "bare_step_loaded_ms")

@@ -77,16 +77,19 @@ ExternalProject_Add(windows_jpeg
     -DCMAKE_ASM_NASM_COMPILER=${ORVESSA_NASM}
   BUILD_BYPRODUCTS ${prefix}/lib/libjpeg.a)
 
-# libimagequant with its own configure script and the options Debian gives
-# it (SSE, OpenMP): the palettes come out as on Linux, whatever the number
-# of threads.
+# libimagequant with its own configure script and Debian's SSE option, but
+# without Debian's OpenMP: the toolchain's OpenMP runtime makes and frees
+# system semaphores for every parallel region (thousands an import, each a
+# round trip to the server under Wine, doubling the time), and one thread
+# is within a sixth of two here. The palettes are the same whatever the
+# number of threads, so an import still comes out as on Linux.
 ExternalProject_Add(windows_imagequant
   ${quietSteps}
   SOURCE_DIR ${sources}/libimagequant
   BUILD_IN_SOURCE OFF
   BINARY_DIR ${windowsLibraries}/libimagequant
   CONFIGURE_COMMAND ${CMAKE_COMMAND} -E copy_directory <SOURCE_DIR> <BINARY_DIR>
-  COMMAND ${CMAKE_COMMAND} -E chdir <BINARY_DIR> ./configure --with-openmp --enable-sse
+  COMMAND ${CMAKE_COMMAND} -E chdir <BINARY_DIR> ./configure --enable-sse
           CC=${CMAKE_C_COMPILER} "CFLAGS=${libraryFlags}"
   BUILD_COMMAND ${ORVESSA_MAKE} -C <BINARY_DIR> static AR=${ORVESSA_MINGW_PREFIX}-ar
   INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}/lib ${prefix}/include
@@ -108,8 +111,6 @@ orvessa_windows_library(PNG::PNG libpng16.a windows_png)
 set_property(TARGET PNG::PNG PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 orvessa_windows_library(JPEG::JPEG libjpeg.a windows_jpeg)
 orvessa_windows_library(PkgConfig::IMAGEQUANT libimagequant.a windows_imagequant)
-# OpenMP from the toolchain's own runtime, linked statically like the rest.
-set_property(TARGET PkgConfig::IMAGEQUANT PROPERTY INTERFACE_LINK_OPTIONS -fopenmp)
 
 # stb's resampler is one header, Debian's, as the Linux build uses it; its
 # code, which Debian's libstb holds on Linux, compiled here once.
