@@ -277,14 +277,15 @@ function WriteDocument(   wine, loP, hiP, loT, hiT, loM, hiM) {
   print ""
   print "## What the figures say"
   print ""
-  print "- **Decoding** costs its parts and nothing more: DecodeNextScreen takes " f2(KQ["decode"]) "x the two file"
+  print "- **Decoding** " (KQ["decode"] <= 1.15 ? "costs its parts and little more" : "costs more than its parts in this run") \
+        ": DecodeNextScreen takes " f2(KQ["decode"]) "x the two file"
   print "  reads plus the palette expansion measured alone. The expansion packs eight pixels into three"
   print "  64-bit stores and is bound by one index load and one table load per pixel: " f1(KQ["expand memcpy"]) "x a"
   print "  plain `memcpy` of its output, and " f2(KQ["expand"]) "x faster than SDL's blit. A decode sits at"
   print "  " f1(KQ["decode floor"]) "x its physical floor, the two reads plus that `memcpy`."
-  print "- **A frame is its parts:** DrawScene + swap takes " sprintf("%.3f", KQ["frame"]) "x the parts it calls (render/draw.h),"
-  print "  called one by one by the bench and each timed, plus the swap; DrawScene itself adds nothing"
-  print "  measurable to them."
+  print "- **A frame " (KQ["frame"] <= 1.02 ? "is its parts" : "costs more than its parts in this run") ":** DrawScene + swap takes " sprintf("%.3f", KQ["frame"]) "x the parts it calls (render/draw.h),"
+  print "  called one by one by the bench and each timed, plus the swap; " \
+        (KQ["frame"] <= 1.02 ? "DrawScene itself adds nothing measurable to them." : "that is more than the 2% allowed for what DrawScene itself adds.")
   print "- **What a frame costs over a bare clear + swap** (" f2(KQ["frame clear"]) "x here) is llvmpipe's fill work,"
   print "  shared out to its rasterizer threads, so it depends on how many cores draw rather than on the"
   print "  program's code. Of the extra, the cube is " f2(KQ["cube"]) " and the screen quad " f2(KQ["quad"]) "; the two texture"
