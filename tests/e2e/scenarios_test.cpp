@@ -151,9 +151,10 @@ struct ScenarioTest : ::testing::TestWithParam<Desktop> {
 };
 
 // What a user does first, on every desktop whose X server passes the
-// harness's keys on (XWayland under a headless weston has no seat: XTest's
-// keys change the server's key state, which a client sees only on its next
-// focus change, but reach no window as key events).
+// harness's keys on. XWayland under a headless weston does not: weston has
+// no seat there, and though the window takes the X focus, neither XTest's
+// keys (they change the server's key state, which a client sees only on its
+// next focus change) nor key events sent to the window reach the program.
 using KeyScenarioTest = ScenarioTest;
 
 TEST_P(KeyScenarioTest, ShowsResidenzThenEachKeyTheOtherScreenWithinASecondAndEscapeEndsWithZero)
