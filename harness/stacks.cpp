@@ -46,7 +46,8 @@ void DumpStacks(pid_t pid, const char* who)
     close(log);
     ProgramRun gdb = {};
     bool ran = StartProgram({"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"},
-                            "/", {}, logPath, &gdb) &&
+                            // gdb is no test subject: no sanitizer runtime of the suite's.
+                            "/", {"LD_PRELOAD="}, logPath, &gdb) &&
                WaitForProgramExit(&gdb, GDB_WAIT_MS);
     KillProgram(&gdb);
     std::string output = ReadProgramLog(gdb);

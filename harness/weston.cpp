@@ -54,7 +54,9 @@ bool StartWeston(const std::string& folder, int width, int height, WestonRun* we
                                           "--width=" + std::to_string(width),
                                           "--height=" + std::to_string(height), "--idle-time=0",
                                           "--log=" + weston->logPath};
-    if (!StartProgram(arguments, folder, {"XDG_RUNTIME_DIR=" + weston->runtimeFolder},
+    // The sanitizer runtime the suite may preload is for the program, not
+    // for weston or the XWayland it starts, whose own leaks would end them.
+    if (!StartProgram(arguments, folder, {"XDG_RUNTIME_DIR=" + weston->runtimeFolder, "LD_PRELOAD="},
                       folder + "/weston.out", &weston->run)) {
         *why = "weston could not be started";
         return false;
