@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -57,12 +58,21 @@ struct LoopRun {
     bool endedByItself = false;
 };
 
+// The driver's body, run on an SDL thread: it queues events through SDL, and
+// SDL frees the per-thread error buffer it may make for them only for the
+// threads it started itself.
+static int RunDriver(void* body)
+{
+    (*static_cast<std::function<void()>*>(body))();
+    return 0;
+}
+
 template <typename Drive>
 static LoopRun RunLoop(Drive drive)
 {
     std::atomic<bool> ended(false);
     std::atomic<bool> closed(false);
-    std::thread driver([&] {
+    std::function<void()> body = [&] {
         drive();
         auto deadline = std::chrono::steady_clock::now() + END_WAIT;
         while (!ended && std::chrono::steady_clock::now() < deadline) {
@@ -74,11 +84,16 @@ static LoopRun RunLoop(Drive drive)
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
         }
-    });
+    };
+    SDL_Thread* driver = SDL_CreateThread(RunDriver, "loop driver", &body);
     LoopRun run;
+    if (!driver) {
+        ADD_FAILURE() << "no driver thread: " << SDL_GetError();
+        return run;
+    }
     run.exitStatus = WinMain(nullptr, nullptr, nullptr, 0);
     ended = true;
-    driver.join();
+    SDL_WaitThread(driver, nullptr);
     run.endedByItself = !closed;
     return run;
 }
