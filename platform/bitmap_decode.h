@@ -48,6 +48,9 @@ enum class DibDecode { Decoded, ConversionError, OutOfMemory };
 // and the end code), so a longer file is not read past that.
 uint64_t DibPixelBytesNeeded(const DibHeader& header);
 
+// True for RLE8 and RLE4 data, whose length the header does not fix.
+bool IsRleCompressed(const DibHeader& header);
+
 // Decodes `size` bytes of pixel data into image: width, height and a buffer
 // from AllocateRgbPixels holding RGB triplets, red first, the bottom row
 // first, rows tightly packed. On anything but Decoded nothing is left

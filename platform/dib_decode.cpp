@@ -34,7 +34,7 @@ static int32_t RowCount(const DibHeader& header)
     return header.height < 0 ? -header.height : header.height;
 }
 
-static bool IsRle(const DibHeader& header)
+bool IsRleCompressed(const DibHeader& header)
 {
     return header.compression == DIB_COMPRESSION_RLE8 ||
            header.compression == DIB_COMPRESSION_RLE4;
@@ -43,7 +43,7 @@ static bool IsRle(const DibHeader& header)
 uint64_t DibPixelBytesNeeded(const DibHeader& header)
 {
     uint64_t rows = uint64_t(RowCount(header));
-    if (IsRle(header)) {
+    if (IsRleCompressed(header)) {
         return 4 * uint64_t(header.width) * rows + 4 * rows + 2;
     }
     return StoredRowBytes(header) * rows;
@@ -172,8 +172,8 @@ static void ExpandMaskedRow(const MaskedLayout& layout, int depth, int32_t width
 }
 
 // Uncompressed pixel data, bottom-up or top-down, into out.
-static DibDecode DecodeUncompressed(const DibHeader& header, const MaskedLayout& layout,
-                                    const unsigned char* pixels, unsigned char* out)
+static void DecodeUncompressed(const DibHeader& header, const MaskedLayout& layout,
+                               const unsigned char* pixels, unsigned char* out)
 {
     int32_t rows = RowCount(header);
     size_t storedRow = size_t(StoredRowBytes(header));
@@ -195,7 +195,6 @@ static DibDecode DecodeUncompressed(const DibHeader& header, const MaskedLayout&
             break;
         }
     }
-    return DibDecode::Decoded;
 }
 
 // count pixels of an RLE run at to: the one colour in RLE8, in RLE4 the
@@ -279,7 +278,7 @@ DibDecode DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, 
                           RgbImage* image)
 {
     int32_t rows = RowCount(header);
-    bool rle = IsRle(header);
+    bool rle = IsRleCompressed(header);
     MaskedLayout layout = {};
     bool masked = header.bitsPerPixel == 16 || header.bitsPerPixel == 32;
     // What cannot decode is known before the picture is allocated. RLE
@@ -292,12 +291,12 @@ DibDecode DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, 
     if (!out) {
         return DibDecode::OutOfMemory;
     }
-    DibDecode result;
+    DibDecode result = DibDecode::Decoded;
     if (rle) {
         memset(out, 0, size_t(header.width) * 3 * size_t(rows));
         result = DecodeRle(header, pixels, size, out);
     } else {
-        result = DecodeUncompressed(header, layout, pixels, out);
+        DecodeUncompressed(header, layout, pixels, out);
     }
     if (result != DibDecode::Decoded) {
         free(out);

@@ -233,8 +233,7 @@ static DibCheck ReadPixelData(const DibFile& file, const DibHeader& header,
     uint64_t length = StreamLength(file.stream);
     uint64_t available = length > header.pixelOffset ? length - header.pixelOffset : 0;
     uint64_t needed = DibPixelBytesNeeded(header);
-    bool rle = header.compression == DIB_COMPRESSION_RLE8 ||
-               header.compression == DIB_COMPRESSION_RLE4;
+    bool rle = IsRleCompressed(header);
     // Uncompressed rows have a fixed size, so a file too short for them is
     // known before a picture of the claimed size is allocated.
     if (!rle && available < needed) {

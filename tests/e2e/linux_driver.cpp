@@ -81,12 +81,6 @@ bool Launch(DrivenProgram* program)
     return started;
 }
 
-Window ReadyWindow(DrivenProgram* program)
-{
-    Window window = FindProgramWindow(&program->session);
-    return window && SettleNewWindow(program, window) ? window : 0;
-}
-
 // The toolkit takes the focus it is given at once: drawing is enough.
 bool SettleNewWindow(DrivenProgram* program, Window window)
 {

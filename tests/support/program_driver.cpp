@@ -1,4 +1,5 @@
-// What both drivers of the scenarios share: the desktops' names.
+// What both drivers of the scenarios share: the desktops' names, and the
+// program's window found and settled the driver's way.
 #include "tests/support/program_driver.h"
 
 #include <ostream>
@@ -22,4 +23,10 @@ const char* DesktopName(Desktop desktop)
 void PrintTo(Desktop desktop, std::ostream* out)
 {
     *out << DesktopName(desktop);
+}
+
+Window ReadyWindow(DrivenProgram* program)
+{
+    Window window = FindProgramWindow(&program->session);
+    return window && SettleNewWindow(program, window) ? window : 0;
 }

@@ -157,12 +157,6 @@ bool Launch(DrivenProgram* program)
     return started;
 }
 
-Window ReadyWindow(DrivenProgram* program)
-{
-    Window window = FindProgramWindow(&program->session);
-    return window && SettleNewWindow(program, window) ? window : 0;
-}
-
 // Keys pressed before Wine activates a new window are dropped, and Wine
 // gives its window the X focus itself once it has: wait for that. Now and
 // then (seen once, on a loaded machine, right after a message box closed)

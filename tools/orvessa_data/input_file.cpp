@@ -77,6 +77,13 @@ static int OpenInput(const char* path, std::string* problem)
     return -1;
 }
 
+// Why a picture over the bound is refused; its size when known.
+static std::string TooLarge(const std::string& size)
+{
+    return "larger than " + std::to_string(MAX_INPUT_MIB) + " MiB" + size +
+           ", more than any picture orvessa-data reads";
+}
+
 // What the descriptor holds may be read: a regular file within the bound.
 // Reads then block as usual.
 static bool CheckOpenedInput(int descriptor, unsigned long long* size, std::string* problem)
@@ -92,8 +99,7 @@ static bool CheckOpenedInput(int descriptor, unsigned long long* size, std::stri
     }
     *size = static_cast<unsigned long long>(info.st_size);
     if (*size > MAX_INPUT_BYTES) {
-        *problem = "larger than " + std::to_string(MAX_INPUT_MIB) + " MiB (" + GroupDigits(*size) +
-                   " bytes), more than any picture orvessa-data reads";
+        *problem = TooLarge(" (" + GroupDigits(*size) + " bytes)");
         return false;
     }
 #ifndef _WIN32
@@ -127,8 +133,7 @@ static bool ReadToEnd(int descriptor, unsigned long long size, std::vector<unsig
             return true;
         }
         if (bytes->size() + size_t(got) > MAX_INPUT_BYTES) {
-            *problem = "larger than " + std::to_string(MAX_INPUT_MIB) + " MiB, more than any picture "
-                       "orvessa-data reads";
+            *problem = TooLarge("");
             return false;
         }
         bytes->insert(bytes->end(), chunk, chunk + got);
