@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "platform/seams.h"
 #include "render/display_settings.h"
 #include "render/draw.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"

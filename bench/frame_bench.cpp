@@ -29,8 +29,8 @@
 
 #include "render/display_settings.h"
 #include "render/draw.h"
-#include "layout/bitmap_image.h"
-#include "layout/names.h"
+#include "files/bitmap_image.h"
+#include "files/names.h"
 #include "render/scene.h"
 #include "screen/loader.h"
 #include "screen/screen_buffer.h"

@@ -28,7 +28,7 @@
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "harness/xvfb.h"
-#include "layout/names.h"
+#include "files/names.h"
 #include "tools/sample_data.h"
 
 typedef std::chrono::steady_clock Clock;

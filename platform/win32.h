@@ -11,8 +11,8 @@
 // message filters. Where an underlying call fails the backend writes its
 // cause to standard error as one line ("orvessa: <call>: <cause>").
 //
-// Below the Win32 part: the two things both backends share that are not
-// Win32, the bitmap loader and the data-file open.
+// What is not Win32 lives elsewhere: the program's files (the data-file
+// open, the bitmap loader) in files/, the link-time seams in seams.h.
 //
 // Longer than our other files on purpose: it is one contract, and the
 // Win32 types and constants the prototypes use belong to it.

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "layout/bitmap_image.h"
-#include "layout/names.h"
+#include "files/bitmap_image.h"
+#include "files/names.h"
 #include "screen/screen_buffer.h"
 
 unsigned int cubeTexture = 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "screen/screen_buffer.h"
 
 int32_t screenIndex = 0;

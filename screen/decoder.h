@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The screen image table, ScreenImageList.
-#include "layout/names.h"
+#include "files/names.h"
 
 // The entry decoded next: 0 or 1.
 extern int32_t screenIndex;

@@ -96,7 +96,7 @@ bool EnsureVideo();
 // called once video starts (SDL leaves a handler it finds in place).
 void KeepDisplayLossHandler();
 
-// --- Windows and their records: windows.cpp ---
+// --- Windows and their records: sdl_windows.cpp ---
 
 // Shows or hides the cursor by the ShowCursor counter, on every window.
 void ApplyCursor();

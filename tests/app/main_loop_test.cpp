@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/winmain.h"
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/x11_driver.h"
 #include "render/display_settings.h"
 #include "screen/loader.h"

@@ -6,7 +6,7 @@
 #include <X11/keysym.h>
 #include <cstdio>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/stacks.h"
 #include "harness/x11_windows.h"
 #include "tests/support/reference_box.h"

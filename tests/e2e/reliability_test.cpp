@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"

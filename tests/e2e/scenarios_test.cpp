@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/randr.h"
 #include "harness/x11_keys.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "tests/support/program_session.h"

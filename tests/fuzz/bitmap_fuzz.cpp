@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 #include "tests/support/test_seams.h"
 
 static const char* FuzzFilePath()

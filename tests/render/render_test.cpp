@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "render/draw.h"
-#include "layout/bitmap_image.h"
-#include "layout/names.h"
+#include "files/bitmap_image.h"
+#include "files/names.h"
 #include "render/scene.h"
 #include "screen/loader.h"
 #include "screen/loader_testing.h"

@@ -378,12 +378,13 @@ std::string KindName(const Kind& kind)
 BitmapVerdict Shown(const std::string& name, const Bytes& file, const Kind& kind,
                     uint32_t colours = 256)
 {
-    return {name, file, nullptr, WIDTH, HEIGHT, ExpectedPicture(kind, colours)};
+    return {name, file, nullptr, WIDTH, HEIGHT, ExpectedPicture(kind, colours), {}};
 }
 
-BitmapVerdict Refused(const std::string& name, const Bytes& file, const char* text)
+BitmapVerdict Refused(const std::string& name, const Bytes& file, const char* text,
+                      const std::string& cause)
 {
-    return {name, file, text, 0, 0, {}};
+    return {name, file, text, 0, 0, {}, cause};
 }
 
 const Kind KINDS[] = {
@@ -408,7 +409,8 @@ void AddLayouts(std::vector<BitmapVerdict>* rows)
                                    "-byte header, " + (topDown ? "top-down" : "bottom-up");
                 Bytes file = MakeBitmapFile(PartsOf(kind, infoSize, topDown));
                 bool rle = kind.compression == RLE8 || kind.compression == RLE4;
-                rows->push_back(rle && topDown ? Refused(name, file, BITMAP_CONVERSION_ERROR)
+                rows->push_back(rle && topDown ? Refused(name, file, BITMAP_CONVERSION_ERROR,
+                                                         "RLE data marked top-down")
                                                : Shown(name, file, kind));
             }
         }
@@ -457,7 +459,8 @@ void AddMasks(std::vector<BitmapVerdict>* rows)
             Kind kind = {bad.bits, BITFIELDS, bad.masks};
             rows->push_back(Refused(KindName(kind) + header,
                                     MakeBitmapFile(PartsOf(kind, infoSize, false)),
-                                    BITMAP_CONVERSION_ERROR));
+                                    BITMAP_CONVERSION_ERROR,
+                                    "colour masks that overlap, have gaps or reach past its depth"));
         }
     }
 }
@@ -499,7 +502,8 @@ void AddColourTables(std::vector<BitmapVerdict>* rows)
     Bytes cutTable = MakeBitmapFile(PartsOf(eightBit, 40, false));
     cutTable.resize(14 + 40 + 100 * 4);
     rows->push_back(
-        Refused("8-bit cut inside its colour table", cutTable, BITMAP_CONVERSION_ERROR));
+        Refused("8-bit cut inside its colour table", cutTable, BITMAP_CONVERSION_ERROR,
+                "it ends inside its colour table"));
 }
 
 // An RLE picture with index 1 at the pixels given (row 0 at the bottom, as
@@ -558,21 +562,24 @@ void AddRleStreams(std::vector<BitmapVerdict>* rows)
         for (const auto& s : shown) {
             parts.pixels = s.pixels;
             rows->push_back({name + s.what, MakeBitmapFile(parts), nullptr, WIDTH, HEIGHT,
-                             RlePicture(bits, s.ones)});
+                             RlePicture(bits, s.ones), {}});
         }
+        const char* unended = "RLE data that ends before its end-of-bitmap code";
         const struct {
             const char* what;
             Bytes pixels;
+            const char* cause;
         } cut[] = {
-            {"an absolute run cut by the data's end", {0, 6, one, one}},
-            {"a move cut by the data's end", {0, 2, 1}},
-            {"no end of bitmap", Bytes(whole.begin(), whole.end() - 2)},
-            {"data ending inside the picture", Bytes(whole.begin(), whole.begin() + 6)},
-            {"no data", {}},
+            {"an absolute run cut by the data's end", {0, 6, one, one}, unended},
+            {"a move cut by the data's end", {0, 2, 1}, unended},
+            {"no end of bitmap", Bytes(whole.begin(), whole.end() - 2), unended},
+            {"data ending inside the picture", Bytes(whole.begin(), whole.begin() + 6), unended},
+            {"no data", {}, "is at or past the end of the file"},
         };
         for (const auto& c : cut) {
             parts.pixels = c.pixels;
-            rows->push_back(Refused(name + c.what, MakeBitmapFile(parts), BITMAP_CONVERSION_ERROR));
+            rows->push_back(Refused(name + c.what, MakeBitmapFile(parts), BITMAP_CONVERSION_ERROR,
+                                    c.cause));
         }
     }
 }
@@ -607,53 +614,75 @@ void AddHeaders(std::vector<BitmapVerdict>* rows)
     Kind bitfields = {16, BITFIELDS, MASKS_565};
     Bytes masksCut = MakeBitmapFile(PartsOf(bitfields, 40, false));
     masksCut.resize(14 + 40 + 8);
+    const char* sideOver = "pixels, over the longest side of 4096 that is read";
+    const char* pastEnd = "is at or past the end of the file";
     const struct {
         const char* name;
         Bytes file;
         const char* text;
+        std::string cause;
     } refused[] = {
-        {"empty file", {}, BITMAP_CANNOT_OPEN},
-        {"shorter than the file header", Bytes(good.begin(), good.begin() + 10), BITMAP_CANNOT_OPEN},
-        {"no BM signature", Patched(good, 0, 'B' | ('A' << 8), 2), BITMAP_UNKNOWN_FORMAT},
-        {"cut inside the info header", Bytes(good.begin(), good.begin() + 30), BITMAP_UNKNOWN_FORMAT},
-        {"64-byte info header", Patched(good, 14, 64), BITMAP_UNKNOWN_FORMAT},
-        {"info header size 0", Patched(good, 14, 0), BITMAP_UNKNOWN_FORMAT},
-        {"bit fields cut before the masks", masksCut, BITMAP_CONVERSION_ERROR},
-        {"zero width", Patched(good, 18, 0), BITMAP_UNKNOWN_FORMAT},
-        {"negative width", Patched(good, 18, uint32_t(-5)), BITMAP_UNKNOWN_FORMAT},
-        {"zero height", Patched(good, 22, 0), BITMAP_UNKNOWN_FORMAT},
-        {"width over 4096", Patched(good, 18, 4097), BITMAP_UNKNOWN_FORMAT},
-        {"height over 4096", Patched(good, 22, 4097), BITMAP_UNKNOWN_FORMAT},
-        {"height under -4096", Patched(good, 22, uint32_t(-4097)), BITMAP_UNKNOWN_FORMAT},
-        {"most negative height", Patched(good, 22, uint32_t(INT32_MIN)), BITMAP_UNKNOWN_FORMAT},
-        {"16384 x 16384 claimed, no pixels", Plain24(16384, 16384, 64), BITMAP_UNKNOWN_FORMAT},
+        {"empty file", {}, BITMAP_CANNOT_OPEN, "0 bytes, shorter than the 14-byte file header"},
+        {"shorter than the file header", Bytes(good.begin(), good.begin() + 10), BITMAP_CANNOT_OPEN,
+         "10 bytes, shorter than the 14-byte file header"},
+        {"no BM signature", Patched(good, 0, 'B' | ('A' << 8), 2), BITMAP_UNKNOWN_FORMAT,
+         "it does not start with \"BM\""},
+        {"cut inside the info header", Bytes(good.begin(), good.begin() + 30), BITMAP_UNKNOWN_FORMAT,
+         "it ends inside its 40-byte info header"},
+        {"64-byte info header", Patched(good, 14, 64), BITMAP_UNKNOWN_FORMAT,
+         "an unknown info header size of 64 bytes"},
+        {"info header size 0", Patched(good, 14, 0), BITMAP_UNKNOWN_FORMAT,
+         "an unknown info header size of 0 bytes"},
+        {"bit fields cut before the masks", masksCut, BITMAP_CONVERSION_ERROR,
+         "it ends inside its colour masks"},
+        {"zero width", Patched(good, 18, 0), BITMAP_UNKNOWN_FORMAT, "a width of 0 and a height of 3"},
+        {"negative width", Patched(good, 18, uint32_t(-5)), BITMAP_UNKNOWN_FORMAT,
+         "a width of -5 and a height of 3"},
+        {"zero height", Patched(good, 22, 0), BITMAP_UNKNOWN_FORMAT, "a width of 5 and a height of 0"},
+        {"width over 4096", Patched(good, 18, 4097), BITMAP_UNKNOWN_FORMAT,
+         std::string("a side of 4097 ") + sideOver},
+        {"height over 4096", Patched(good, 22, 4097), BITMAP_UNKNOWN_FORMAT,
+         std::string("a side of 4097 ") + sideOver},
+        {"height under -4096", Patched(good, 22, uint32_t(-4097)), BITMAP_UNKNOWN_FORMAT,
+         std::string("a side of 4097 ") + sideOver},
+        {"most negative height", Patched(good, 22, uint32_t(INT32_MIN)), BITMAP_UNKNOWN_FORMAT,
+         std::string("a side of 2147483648 ") + sideOver},
+        {"16384 x 16384 claimed, no pixels", Plain24(16384, 16384, 64), BITMAP_UNKNOWN_FORMAT,
+         std::string("a side of 16384 ") + sideOver},
         {"RLE8 claiming 16384 x 16384", Patched(Patched(rle, 18, 16384), 22, 16384),
-         BITMAP_UNKNOWN_FORMAT},
-        {"2 bits per pixel", Patched(good, 28, 2, 2), BITMAP_UNKNOWN_FORMAT},
-        {"0 bits per pixel", Patched(good, 28, 0, 2), BITMAP_UNKNOWN_FORMAT},
-        {"JPEG compression", Patched(good, 30, 4), BITMAP_UNKNOWN_FORMAT},
-        {"RLE8 at 24 bits", Patched(good, 30, 1), BITMAP_UNKNOWN_FORMAT},
-        {"bit fields at 24 bits", Patched(good, 30, 3), BITMAP_UNKNOWN_FORMAT},
-        {"24-bit rows one byte short", Bytes(good.begin(), good.end() - 1), BITMAP_CONVERSION_ERROR},
-        {"pixel offset past the end", Patched(good, 10, 1u << 30), BITMAP_CONVERSION_ERROR},
-        {"4096 x 4096 claimed, no pixels", Plain24(4096, 4096, 0), BITMAP_CONVERSION_ERROR},
+         BITMAP_UNKNOWN_FORMAT, std::string("a side of 16384 ") + sideOver},
+        {"2 bits per pixel", Patched(good, 28, 2, 2), BITMAP_UNKNOWN_FORMAT,
+         "an unknown depth of 2 bits per pixel"},
+        {"0 bits per pixel", Patched(good, 28, 0, 2), BITMAP_UNKNOWN_FORMAT,
+         "an unknown depth of 0 bits per pixel"},
+        {"JPEG compression", Patched(good, 30, 4), BITMAP_UNKNOWN_FORMAT,
+         "an unknown compression code 4 (at 24 bits per pixel)"},
+        {"RLE8 at 24 bits", Patched(good, 30, 1), BITMAP_UNKNOWN_FORMAT,
+         "compression code 1, which does not go with 24 bits per pixel"},
+        {"bit fields at 24 bits", Patched(good, 30, 3), BITMAP_UNKNOWN_FORMAT,
+         "compression code 3, which does not go with 24 bits per pixel"},
+        {"24-bit rows one byte short", Bytes(good.begin(), good.end() - 1), BITMAP_CONVERSION_ERROR,
+         "its pixel data ends early: 47 of the 48 bytes its rows need"},
+        {"pixel offset past the end", Patched(good, 10, 1u << 30), BITMAP_CONVERSION_ERROR,
+         std::string("its pixel data offset of 1073741824 bytes ") + pastEnd},
+        {"4096 x 4096 claimed, no pixels", Plain24(4096, 4096, 0), BITMAP_CONVERSION_ERROR, pastEnd},
     };
     for (const auto& r : refused) {
-        rows->push_back(Refused(r.name, r.file, r.text));
+        rows->push_back(Refused(r.name, r.file, r.text, r.cause));
     }
     for (int bits : {1, 4, 16}) {
         Kind kind = {bits, RGB, DEFAULT_16};
         Bytes file = MakeBitmapFile(PartsOf(kind, 40, true));
         file.pop_back();
         rows->push_back(Refused(KindName(kind) + " top-down, rows one byte short", file,
-                                BITMAP_CONVERSION_ERROR));
+                                BITMAP_CONVERSION_ERROR, "its pixel data ends early"));
     }
     // The largest sides accepted, either way round.
     for (bool wide : {true, false}) {
         int32_t width = wide ? 4096 : 1;
         int32_t height = wide ? 1 : 4096;
         rows->push_back({wide ? "4096 x 1" : "1 x 4096", Plain24(width, height), nullptr, width,
-                         height, Bytes(size_t(width) * size_t(height) * 3, 200)});
+                         height, Bytes(size_t(width) * size_t(height) * 3, 200), {}});
     }
 }
 

@@ -16,6 +16,9 @@ struct BitmapVerdict {
     int32_t width;
     int32_t height;
     std::vector<unsigned char> rgb;
+    // Refused rows: words the loader's cause must hold (on standard error
+    // beside the box, and in check's line).
+    std::string cause;
 };
 
 // The box texts; the first has the file's path in place of %s.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/stacks.h"
 #include "harness/x11_keys.h"

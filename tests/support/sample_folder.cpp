@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

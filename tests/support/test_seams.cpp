@@ -1,7 +1,10 @@
 // Test versions of MessageBoxA and InjectedFailure, linked instead of
-// platform/message_box.cpp and platform/faults_none.cpp.
+// the backend's message_box.cpp and platform/faults_none.cpp.
 #include "tests/support/test_seams.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -46,8 +49,24 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
 }
 
+// Ends the test program at a name the product does not know: a failure
+// asked under a misspelt name would otherwise never happen, and the test
+// asking for it would pass without testing anything.
+static void RequireKnownOperation(const char* operation)
+{
+    for (const char* known : INJECTABLE_OPERATIONS) {
+        if (strcmp(known, operation) == 0) {
+            return;
+        }
+    }
+    fprintf(stderr, "test seam: \"%s\" is not in INJECTABLE_OPERATIONS (platform/seams.h)\n",
+            operation);
+    abort();
+}
+
 void FailNextCall(const char* operation)
 {
+    RequireKnownOperation(operation);
     std::lock_guard<std::mutex> hold(seams.lock);
     seams.failures[operation] += 1;
 }
@@ -60,6 +79,7 @@ void ClearInjectedFailures()
 
 bool InjectedFailure(const char* operation)
 {
+    RequireKnownOperation(operation);
     std::lock_guard<std::mutex> hold(seams.lock);
     auto found = seams.failures.find(operation);
     if (found == seams.failures.end() || found->second == 0) {

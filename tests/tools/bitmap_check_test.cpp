@@ -41,7 +41,7 @@ std::string ExpectedVerdict(const BitmapVerdict& row)
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
-    return "the bitmap loader refuses it (\"" + text + "\"";
+    return "the bitmap loader refuses it (\"" + text + "\": ";
 }
 
 TEST_F(BitmapCheckTest, EveryRowOfTheBitmapTableGetsTheProgramsVerdict)
@@ -51,6 +51,7 @@ TEST_F(BitmapCheckTest, EveryRowOfTheBitmapTableGetsTheProgramsVerdict)
         ASSERT_TRUE(WriteBytes(CUBE_BITMAP, row.file));
         ToolRun run = RunTool({"check", "."});
         EXPECT_NE(run.out.find(ExpectedVerdict(row)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(row.cause), std::string::npos) << run.out;
         bool shown = run.out.find("shown on the cube") != std::string::npos;
         EXPECT_EQ(shown, row.boxText == nullptr) << run.out;
     }

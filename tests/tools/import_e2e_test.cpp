@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/colours.h"
 #include "harness/process.h"

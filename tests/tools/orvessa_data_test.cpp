@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "orvessa_version.h"
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 #include "screen/screen_buffer.h"
 #include "tests/support/bitmap_file.h"
 #include "tests/support/temp_folder.h"
@@ -386,11 +386,11 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
          "orvessa-data: in: a PNG with the critical chunk OvRs, which orvessa-data cannot read "
          "(unsupported)\n"},
         {"BMP whose pixels end early", badRle, "data/taverne",
-         "orvessa-data: in: BMP file is damaged (\"Image file conversion error.\": its pixels end early or "
-         "do not decode)\n"},
+         "orvessa-data: in: BMP file is damaged (\"Image file conversion error.\": RLE data that ends before "
+         "its end-of-bitmap code)\n"},
         {"BMP of an unknown header size", unknownHeader, "data/taverne",
          "orvessa-data: in: a BMP the program's bitmap loader does not read (\"Unknown DIB file format.\": "
-         "headers of a kind it does not know, or a side over 4096)\n"},
+         "an unknown info header size of 44 bytes)\n"},
         {"BMP shorter than its file header", {'B', 'M', 1, 0, 0, 0, 0}, "data/taverne",
          "orvessa-data: in: file is truncated\n"},
         {"output folder missing", BytesOf("whole.png"), "nowhere/taverne",
@@ -502,8 +502,8 @@ TEST_F(ToolTest, CheckSaysWhatTheProgramWillDoWithEachFile)
         {"a bitmap that is no BMP",
          [] { WriteBytes("data/vrq.bmp", std::vector<unsigned char>(100, 'x')); },
          1,
-         {"the bitmap loader refuses it (\"Unknown DIB file format.\", then \"Initialization Failed.\"): "
-          "orvessa will not start\n"}},
+         {"the bitmap loader refuses it (\"Unknown DIB file format.\": it does not start with \"BM\", as a "
+          "BMP file does; then \"Initialization Failed.\"): orvessa will not start\n"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -668,7 +668,8 @@ TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
 static std::vector<unsigned char> LoadedBitmap(const char* path, int* width, int* height)
 {
     std::vector<unsigned char> rgb;
-    RgbImage* image = auxDIBImageLoadA(path);
+    DibFailure failure;
+    RgbImage* image = LoadDibFile(path, &failure);
     if (!image) {
         return rgb;
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/capture.h"
 #include "harness/x11_windows.h"
 #include "platform/win32.h"

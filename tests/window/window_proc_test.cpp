@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/x11_windows.h"
 #include "platform/win32.h"
 #include "render/display_settings.h"

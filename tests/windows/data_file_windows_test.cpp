@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

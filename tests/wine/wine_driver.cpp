@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "layout/names.h"
+#include "files/names.h"
 #include "harness/stacks.h"
 #include "harness/wine.h"
 #include "harness/x11_keys.h"

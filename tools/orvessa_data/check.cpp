@@ -10,10 +10,9 @@
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/input_file.h"
-#include "tools/orvessa_data/loader_messages.h"
-#include "platform/data_file.h"
-#include "layout/bitmap_image.h"
-#include "layout/names.h"
+#include "files/data_file.h"
+#include "files/dib_loader.h"
+#include "files/names.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
@@ -126,9 +125,19 @@ static int BitmapDepth(const char* name)
     return depth[0] | (depth[1] << 8);
 }
 
-// One line for the cube bitmap, loaded as the program loads it (the
-// renderer's own call, whose loader box comes back as text); false when the
-// program would not start.
+// The loader's box text without the newline its open failure ends with.
+static std::string TrimmedBoxText(const char* text)
+{
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) {
+        trimmed.pop_back();
+    }
+    return trimmed;
+}
+
+// One line for the cube bitmap, loaded as the program loads it, the
+// loader's box and its cause as text; false when the program would not
+// start.
 static bool CheckCubeBitmap()
 {
     FileFacts facts = LookAt(CUBE_BITMAP_PATH);
@@ -142,15 +151,20 @@ static bool CheckCubeBitmap()
     } else {
         line += "found, " + GroupDigits(facts.size) + " bytes";
     }
-    TakeLoaderMessage();
-    RgbImage* image = LoadBitmapImage(CUBE_BITMAP_PATH);
-    std::string message = TakeLoaderMessage();
+    // As the renderer loads it (LoadBitmapImage): a file that does not open
+    // is not handed to the loader, so no box comes before the render
+    // window's own.
+    DibFailure failure;
+    FILE* opened = OpenDataFile(CUBE_BITMAP_PATH, "r");
+    RgbImage* image = opened ? LoadDibFile(CUBE_BITMAP_PATH, &failure) : nullptr;
+    if (opened) {
+        fclose(opened);
+    }
     if (!image) {
-        // The scene set-up fails after the loader's box, if there was one,
-        // and the render window then says so with a box of its own.
-        line += message.empty() ? std::string(": orvessa will not start (\"Initialization Failed.\")")
-                                : ": the bitmap loader refuses it (\"" + message +
-                                      "\", then \"Initialization Failed.\"): orvessa will not start";
+        line += !opened ? std::string(": orvessa will not start (\"Initialization Failed.\")")
+                        : ": the bitmap loader refuses it (\"" + TrimmedBoxText(failure.boxText) +
+                              "\": " + failure.cause +
+                              "; then \"Initialization Failed.\"): orvessa will not start";
         printf("%s\n", line.c_str());
         return false;
     }

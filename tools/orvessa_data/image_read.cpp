@@ -14,9 +14,8 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 #include "tools/orvessa_data/input_file.h"
-#include "tools/orvessa_data/loader_messages.h"
 
 namespace {
 
@@ -358,36 +357,33 @@ bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* ima
     return decoded;
 }
 
-// The loader's box for a BMP it refused, as the user's sentence; the
-// loader's own words in quotes, as check gives them.
-static std::string BitmapProblem(const std::string& message)
+// The loader's refusal of a BMP as the user's sentence: the loader's box
+// text and its cause, as check gives them.
+static std::string BitmapProblem(const DibFailure& failure)
 {
-    if (message.rfind("Failed to open DIB file", 0) == 0) {
+    std::string box = failure.boxText;
+    if (box.rfind("Failed to open DIB file", 0) == 0) {
         return "file is truncated";
     }
-    if (message == "Unknown DIB file format.") {
-        return "a BMP the program's bitmap loader does not read (\"" + message +
-               "\": headers of a kind it does not know, or a side over 4096)";
-    }
-    if (message == "Image file conversion error.") {
-        return "BMP file is damaged (\"" + message + "\": its pixels end early or do not decode)";
-    }
-    if (message == "Out of memory.") {
+    if (box == "Out of memory.") {
         return "out of memory";
     }
-    return "the bitmap loader refuses it (\"" + message + "\")";
+    const char* kind = box == "Unknown DIB file format."
+                           ? "a BMP the program's bitmap loader does not read"
+                           : "BMP file is damaged";
+    return std::string(kind) + " (\"" + box + "\": " + failure.cause + ")";
 }
 
-// A BMP read by the program's own loader, from the file, as the cube's
-// bitmap is: what the program shows, import takes. The loader hands the
-// rows bottom first; the picture here is top row first.
-static bool ReadBitmapFile(const char* path, DecodedImage* image, std::string* problem)
+// A BMP decoded by the program's own loader from the bytes already read, as
+// the cube's bitmap is: what the program shows, import takes. The loader
+// hands the rows bottom first; the picture here is top row first.
+static bool DecodeBitmapBytes(const std::vector<unsigned char>& bytes, DecodedImage* image,
+                              std::string* problem)
 {
-    TakeLoaderMessage();
-    RgbImage* loaded = auxDIBImageLoadA(path);
-    std::string message = TakeLoaderMessage();
+    DibFailure failure;
+    RgbImage* loaded = LoadDibBytes("", bytes.data(), bytes.size(), &failure);
     if (!loaded) {
-        *problem = BitmapProblem(message);
+        *problem = BitmapProblem(failure);
         return false;
     }
     image->width = loaded->width;
@@ -404,9 +400,9 @@ static bool ReadBitmapFile(const char* path, DecodedImage* image, std::string* p
     return true;
 }
 
-// The whole file into memory first, by the input's rules: the decoders
-// read from there, as the fuzz target feeds them. A BMP, told by its first
-// bytes as the others are, goes to the bitmap loader instead.
+// The whole file into memory first, by the input's rules: the decoders,
+// the bitmap loader among them, read from there, as the fuzz target feeds
+// them; the file is opened once.
 bool ReadImageFile(const char* path, DecodedImage* image, std::string* problem)
 {
     *image = DecodedImage();
@@ -419,8 +415,7 @@ bool ReadImageFile(const char* path, DecodedImage* image, std::string* problem)
             *problem = "file is truncated";
             return false;
         }
-        bytes = std::vector<unsigned char>();
-        return ReadBitmapFile(path, image, problem);
+        return DecodeBitmapBytes(bytes, image, problem);
     }
     return DecodeImageBytes(bytes.data(), bytes.size(), image, problem);
 }

@@ -12,7 +12,7 @@
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/input_file.h"
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "screen/screen_buffer.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 #include "platform/win32.h"
 #include "tests/support/bitmap_file.h"
 #include "tests/support/bitmap_verdicts.h"
@@ -69,11 +69,14 @@ TEST_F(DibLoaderTest, EveryRowOfTheBitmapTableGetsItsVerdict)
         SCOPED_TRACE(row.name);
         ResetMessageBoxes();
         std::string path = WriteFile("case.bmp", row.file);
+        testing::internal::CaptureStderr();
         RgbImage* image = auxDIBImageLoadA(path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
         // EXPECT only, so that one run lists every row that fails.
         if (!row.boxText) {
             EXPECT_NE(image, nullptr);
             EXPECT_TRUE(RecordedMessageBoxes().empty());
+            EXPECT_EQ(err, "");
             if (image) {
                 EXPECT_EQ(image->width, row.width);
                 EXPECT_EQ(image->height, row.height);
@@ -87,6 +90,12 @@ TEST_F(DibLoaderTest, EveryRowOfTheBitmapTableGetsItsVerdict)
             continue;
         }
         EXPECT_EQ(image, nullptr);
+        // One line naming the file and what was wrong with it.
+        std::string line = "orvessa: " + path + ": ";
+        EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(row.cause), std::string::npos) << err;
+        EXPECT_FALSE(row.cause.empty()) << "a refused row names its cause";
         EXPECT_EQ(RecordedMessageBoxes().size(), 1u);
         if (!RecordedMessageBoxes().empty()) {
             EXPECT_EQ(RecordedMessageBoxes()[0].text, ExpectedBoxText(row, path));
@@ -99,10 +108,14 @@ TEST_F(DibLoaderTest, EveryRowOfTheBitmapTableGetsItsVerdict)
 TEST_F(DibLoaderTest, MissingFileAndNoMemoryHaveTheirOwnMessages)
 {
     std::string missing = folder + "/none.bmp";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(auxDIBImageLoadA(missing.c_str()), nullptr);
     FailNextCall("auxDIBImageLoadA.malloc");
     std::string good = WriteFile("good.bmp", MakeBitmapFile24(4, 2, Bytes(4 * 2 * 3, 9)));
     EXPECT_EQ(auxDIBImageLoadA(good.c_str()), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "orvessa: " + missing + ": cannot be opened (" + strerror(ENOENT) + ")\n" +
+                  "orvessa: " + good + ": no memory for a picture of 4 by 2 pixels\n");
     ASSERT_EQ(RecordedMessageBoxes().size(), 2u);
     EXPECT_EQ(RecordedMessageBoxes()[0].text, "Failed to open DIB file " + missing + ".\n");
     EXPECT_EQ(RecordedMessageBoxes()[1].text, "Out of memory.");

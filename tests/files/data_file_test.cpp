@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "files/data_file.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // The POSIX side of data_file.h: case-blind opening of the program's data
 // files, so that "data/..." and "Data/..." both find one folder on a file
 // system that tells case apart, and only ever of regular files.
-#include "platform/data_file.h"
+#include "files/data_file.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,8 +1,9 @@
 // The cube bitmap's loading as the renderer asks for it: a missing file is
-// silent, anything else goes to the bitmap loader, which speaks for itself.
+// silent, anything else goes to the bitmap loader, which speaks for itself
+// (auxDIBImageLoadA, defined beside this).
 #pragma once
 
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 
 // The image of a bitmap file, or nullptr: silently when the file cannot be
 // opened, after the loader's own message box when it cannot be read.

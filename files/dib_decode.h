@@ -1,13 +1,14 @@
 // What the bitmap loader (dib_loader.cpp) knows of a BMP file once its
 // headers passed the checks, and the pixel decoding (dib_decode.cpp), the
-// same on every platform: pure over bytes, so it can be tested and timed
-// without a file.
+// same on every platform: pure over bytes into a buffer its caller gives,
+// so it can be tested and timed without a file and knows nothing of the
+// loader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dib_loader.h"
+#include "files/dib_loader.h"
 
 // The info header's compression codes the loader accepts.
 constexpr uint32_t DIB_COMPRESSION_RGB = 0;
@@ -39,9 +40,6 @@ struct DibHeader {
     uint32_t masks[3];
 };
 
-// How decoding ended; the loader maps each to its message box.
-enum class DibDecode { Decoded, ConversionError, OutOfMemory };
-
 // The number of pixel-data bytes the loader reads for the header: exactly
 // the padded rows when uncompressed; for RLE the longest stream that can
 // describe the picture (4 bytes a pixel, as a one-pixel move costs, 4 a row
@@ -51,17 +49,17 @@ uint64_t DibPixelBytesNeeded(const DibHeader& header);
 // True for RLE8 and RLE4 data, whose length the header does not fix.
 bool IsRleCompressed(const DibHeader& header);
 
-// Decodes `size` bytes of pixel data into image: width, height and a buffer
-// from AllocateRgbPixels holding RGB triplets, red first, the bottom row
-// first, rows tightly packed. On anything but Decoded nothing is left
-// allocated. ConversionError: uncompressed rows shorter than the picture;
-// bit-field masks that are not contiguous, overlap, or reach past the depth;
-// RLE marked top-down; RLE that writes outside the picture or ends before
-// its end-of-bitmap code. Indices beyond the file's colour table, and pixels
-// an RLE stream skips, read as black.
-DibDecode DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
-                          RgbImage* image);
+// Why size bytes of pixel data cannot decode for the header, known before
+// a picture is allocated for it, or nullptr: colour masks that are not
+// contiguous, overlap, or reach past the depth; RLE marked top-down;
+// uncompressed rows shorter than the picture.
+const char* CheckDibPixels(const DibHeader& header, size_t size);
 
-// A pixel buffer for width x height RGB triplets (malloc, freed with free()),
-// or nullptr when memory cannot be had; the decoding takes its buffer from here.
-unsigned char* AllocateRgbPixels(int32_t width, int32_t height);
+// Decodes size bytes of pixel data into out, width x |height| RGB triplets
+// (red first, the bottom row first, rows tightly packed), and returns
+// nullptr; or returns why it cannot (CheckDibPixels's causes, or RLE that
+// ends before its end-of-bitmap code), out then holding nothing of use.
+// Indices beyond the file's colour table, pixels an RLE stream skips, and
+// RLE pixels outside the picture read as black or are dropped.
+const char* DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
+                            unsigned char* out);

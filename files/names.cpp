@@ -1,5 +1,5 @@
 // The screen image table; the other names are constants in the header.
-#include "layout/names.h"
+#include "files/names.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The Windows side of data_file.h: the file system already ignores case, so
 // the program's data-file names are opened exactly as spelled.
-#include "platform/data_file.h"
+#include "files/data_file.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

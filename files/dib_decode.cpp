@@ -1,9 +1,8 @@
 // The bitmap loader's pixel decoding, one for every platform: a checked
 // header with its colour table, and the pixel data, in; packed RGB rows,
 // bottom row first, out. One pass over the data, one loop per layout.
-#include "platform/bitmap_decode.h"
+#include "files/dib_decode.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -223,7 +222,7 @@ static void CopyRleLiterals(const DibHeader& header, bool rle4, const unsigned c
 // as the image wants it. What lands outside the picture (a run past the
 // row's end, pixels after a move past an edge) is dropped; the stream must
 // reach its end-of-bitmap code within size.
-static DibDecode DecodeRle(const DibHeader& header, const unsigned char* data, size_t size,
+static bool DecodeRle(const DibHeader& header, const unsigned char* data, size_t size,
                            unsigned char* out)
 {
     bool rle4 = header.compression == DIB_COMPRESSION_RLE4;
@@ -261,7 +260,7 @@ static DibDecode DecodeRle(const DibHeader& header, const unsigned char* data, s
             x = 0;
             ++y;
         } else if (code == 1) {
-            return DibDecode::Decoded;
+            return true;
         } else {
             if (size - at < 2) {
                 break;
@@ -271,39 +270,45 @@ static DibDecode DecodeRle(const DibHeader& header, const unsigned char* data, s
             at += 2;
         }
     }
-    return DibDecode::ConversionError;
+    return false;
 }
 
-DibDecode DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
-                          RgbImage* image)
+const char* CheckDibPixels(const DibHeader& header, size_t size)
 {
-    int32_t rows = RowCount(header);
-    bool rle = IsRleCompressed(header);
-    MaskedLayout layout = {};
+    MaskedLayout layout;
     bool masked = header.bitsPerPixel == 16 || header.bitsPerPixel == 32;
-    // What cannot decode is known before the picture is allocated. RLE
-    // rows always run bottom-up: the format has no top-down RLE.
-    if (header.width <= 0 || rows <= 0 || (masked && !SetUpMaskedLayout(header, &layout)) ||
-        (rle && header.height < 0) || (!rle && size < DibPixelBytesNeeded(header))) {
-        return DibDecode::ConversionError;
+    if (header.width <= 0 || RowCount(header) <= 0) {
+        return "a picture with no pixels";
     }
-    unsigned char* out = AllocateRgbPixels(header.width, rows);
-    if (!out) {
-        return DibDecode::OutOfMemory;
+    if (masked && !SetUpMaskedLayout(header, &layout)) {
+        return "colour masks that overlap, have gaps or reach past its depth";
     }
-    DibDecode result = DibDecode::Decoded;
-    if (rle) {
-        memset(out, 0, size_t(header.width) * 3 * size_t(rows));
-        result = DecodeRle(header, pixels, size, out);
-    } else {
-        DecodeUncompressed(header, layout, pixels, out);
+    // RLE rows always run bottom-up: the format has no top-down RLE.
+    if (IsRleCompressed(header) && header.height < 0) {
+        return "RLE data marked top-down (a negative height)";
     }
-    if (result != DibDecode::Decoded) {
-        free(out);
-        return result;
+    if (!IsRleCompressed(header) && size < DibPixelBytesNeeded(header)) {
+        return "pixel data shorter than its rows";
     }
-    image->width = header.width;
-    image->height = rows;
-    image->pixels = out;
-    return DibDecode::Decoded;
+    return nullptr;
+}
+
+const char* DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
+                            unsigned char* out)
+{
+    const char* refused = CheckDibPixels(header, size);
+    if (refused) {
+        return refused;
+    }
+    if (IsRleCompressed(header)) {
+        memset(out, 0, size_t(header.width) * 3 * size_t(RowCount(header)));
+        return DecodeRle(header, pixels, size, out) ? nullptr
+                                                    : "RLE data that ends before its end-of-bitmap code";
+    }
+    MaskedLayout layout = {};
+    if (header.bitsPerPixel == 16 || header.bitsPerPixel == 32) {
+        SetUpMaskedLayout(header, &layout);
+    }
+    DecodeUncompressed(header, layout, pixels, out);
+    return nullptr;
 }

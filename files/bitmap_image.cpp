@@ -1,0 +1,37 @@
+// The bitmap loader as the renderer calls it, speaking for itself: one box
+// for the user and the cause on standard error for whoever reads it there.
+// Kept apart from the silent loader, so that what links only that (the data
+// tool) needs no message box.
+#include "files/bitmap_image.h"
+
+#include <cstdio>
+
+#include "files/data_file.h"
+#include "platform/seams.h"
+
+RgbImage* auxDIBImageLoadA(const char* path)
+{
+    DibFailure failure;
+    RgbImage* image = LoadDibFile(path, &failure);
+    if (!image) {
+        fprintf(stderr, "orvessa: %s: %s\n", path ? path : "", failure.cause);
+        fflush(stderr);
+        MessageBoxA(nullptr, failure.boxText, "Error", MB_OK);
+    }
+    return image;
+}
+
+// Opens the bitmap once to tell a missing file from an unreadable one, then
+// hands it to the loader.
+RgbImage* LoadBitmapImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    FILE* file = OpenDataFile(path, "r");
+    if (!file) {
+        return nullptr;
+    }
+    fclose(file);
+    return auxDIBImageLoadA(path);
+}
