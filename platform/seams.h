@@ -1,6 +1,6 @@
 // Link-time seams: the two calls whose definition a program chooses by what
 // it links. The program links the real ones (each backend's message_box.cpp,
-// faults_none.cpp); the tests link tests/support/'s recorder and injector;
+// faults_none.cpp); the tests link tests/support/seams/' recorder and injector;
 // the data tool links its own (tools/orvessa_data/seams.cpp).
 #pragma once
 

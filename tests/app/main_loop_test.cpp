@@ -19,9 +19,9 @@
 #include "render/display_settings.h"
 #include "screen/loader.h"
 #include "screen/loader_testing.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/test_seams.h"
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/folders/temp_folder.h"
+#include "tests/support/seams/test_seams.h"
+#include "tests/support/display/xvfb_environment.h"
 #include "tools/sample_data.h"
 #include "window/window_proc.h"
 

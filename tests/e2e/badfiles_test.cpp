@@ -12,9 +12,9 @@
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/fixture_files.h"
-#include "tests/support/program_session.h"
-#include "tests/support/screen_pictures.h"
+#include "tests/support/program/fixture_screens.h"
+#include "tests/support/program/program_session.h"
+#include "tests/support/program/screen_pictures.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/program_session.h"
-#include "tests/support/reference_box.h"
-#include "tests/support/screen_pictures.h"
-#include "tests/support/x_states.h"
+#include "tests/support/program/program_session.h"
+#include "tests/support/program/reference_box.h"
+#include "tests/support/program/screen_pictures.h"
+#include "tests/support/shell/x_states.h"
 
 static const int RESIDENZ = 0;
 static const int TAVERNE = 1;

@@ -1,7 +1,7 @@
 // The scenarios' driver for the Linux program: the real orvessa in a private
 // Xvfb (bare, under openbox, or of 16 bits) or as an X client of XWayland
 // under a headless weston.
-#include "tests/support/program_driver.h"
+#include "tests/support/program/program_driver.h"
 
 #include <X11/keysym.h>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include "files/names.h"
 #include "harness/stacks.h"
 #include "harness/x11_windows.h"
-#include "tests/support/reference_box.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/program/reference_box.h"
+#include "tests/support/folders/temp_folder.h"
 
 const ProgramTraits PROGRAM = {
     "Linux",

@@ -23,12 +23,12 @@
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/bitmap_file.h"
-#include "tests/support/fixture_files.h"
-#include "tests/support/program_session.h"
-#include "tests/support/reference_box.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/screen_pictures.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/program/fixture_screens.h"
+#include "tests/support/program/program_session.h"
+#include "tests/support/program/reference_box.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/program/screen_pictures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Escape, the close button, F1 there and back, the refused mode's question,
 // a missing and a broken cube bitmap, and no display at all. What a program
 // does differently is a field of PROGRAM, never a second copy of a scenario.
-#include "tests/support/program_driver.h"
+#include "tests/support/program/program_driver.h"
 
 #include <X11/keysym.h>
 #include <chrono>
@@ -19,11 +19,11 @@
 #include "harness/randr.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/bad_bitmaps.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/screen_pictures.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/x_states.h"
+#include "tests/support/bitmaps/bad_bitmaps.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/program/screen_pictures.h"
+#include "tests/support/folders/temp_folder.h"
+#include "tests/support/shell/x_states.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "files/names.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/program_session.h"
-#include "tests/support/screen_pictures.h"
+#include "tests/support/program/program_session.h"
+#include "tests/support/program/screen_pictures.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "files/data_file.h"
-#include "tests/support/files.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "files/dib_loader.h"
 #include "platform/win32.h"
-#include "tests/support/bitmap_file.h"
-#include "tests/support/bitmap_verdicts.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/test_seams.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/bitmaps/bitmap_verdicts.h"
+#include "tests/support/folders/temp_folder.h"
+#include "tests/support/seams/test_seams.h"
 
 namespace {
 

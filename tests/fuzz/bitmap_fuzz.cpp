@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "files/dib_loader.h"
-#include "tests/support/test_seams.h"
+#include "tests/support/seams/test_seams.h"
 
 static const char* FuzzFilePath()
 {

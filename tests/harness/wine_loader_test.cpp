@@ -5,7 +5,7 @@
 #include <string>
 
 #include "harness/wine.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // as the backend keeps the display it first opened.
 #include "tests/platform/win32_fixture.h"
 
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/display/xvfb_environment.h"
 
 static XvfbServer xvfb;
 static Display* xDisplay;

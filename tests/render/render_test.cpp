@@ -25,12 +25,12 @@
 #include "screen/loader.h"
 #include "screen/loader_testing.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/bitmap_file.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/files.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/test_seams.h"
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/display/gl_context.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/folders/temp_folder.h"
+#include "tests/support/seams/test_seams.h"
+#include "tests/support/display/xvfb_environment.h"
 
 // When set, the next glOrtho call (the screen pass's projection, between the
 // frame's region upload and its acknowledgement) first posts a full-screen

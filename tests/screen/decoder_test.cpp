@@ -17,8 +17,8 @@
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
-#include "tests/support/files.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "screen/loader_testing.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/test_seams.h"
+#include "tests/support/folders/temp_folder.h"
+#include "tests/support/seams/test_seams.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/bitmap_file.h"
-#include "tests/support/bitmap_verdicts.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/bitmaps/bitmap_verdicts.h"
+#include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 
 namespace {

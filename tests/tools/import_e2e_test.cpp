@@ -14,7 +14,7 @@
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "harness/xvfb.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 
 // Generous bounds: a sanitizer build on a loaded machine is slow, and each

@@ -18,8 +18,8 @@
 #include "orvessa_version.h"
 #include "files/dib_loader.h"
 #include "screen/screen_buffer.h"
-#include "tests/support/bitmap_file.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 #include "tools/orvessa_data/image_read.h"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "screen/screen_buffer.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 #include "tools/orvessa_data/screen_files.h"
 

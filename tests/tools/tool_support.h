@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/files.h"
+#include "tests/support/folders/whole_files.h"
 
 struct ToolRun {
     int status;  // exit status, -1 when it did not end normally or in time

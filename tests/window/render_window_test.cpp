@@ -11,10 +11,10 @@
 #include "platform/win32.h"
 #include "render/display_settings.h"
 #include "render/scene.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/shell_sandbox.h"
-#include "tests/support/x_states.h"
-#include "tests/support/test_seams.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/shell/shell_sandbox.h"
+#include "tests/support/shell/x_states.h"
+#include "tests/support/seams/test_seams.h"
 #include "window/render_window.h"
 
 // An 800 x 600 x 16 screen takes the fullscreen mode the program asks for.

@@ -11,8 +11,8 @@
 #include "render/display_settings.h"
 #include "screen/loader.h"
 #include "screen/loader_testing.h"
-#include "tests/support/shell_sandbox.h"
-#include "tests/support/test_seams.h"
+#include "tests/support/shell/shell_sandbox.h"
+#include "tests/support/seams/test_seams.h"
 #include "window/render_window.h"
 #include "window/window_proc.h"
 

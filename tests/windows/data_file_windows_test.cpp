@@ -9,7 +9,7 @@
 #include <string>
 
 #include "files/data_file.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Temporary current directories for the tests built for Windows: a fresh
 // folder under the system's temporary folder, as the POSIX helper makes in /tmp.
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 #include <chrono>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // command run by both on the same files, their statuses, messages and
 // written files compared, and a pair imported on Windows shown by
 // orvessa.exe under Wine.
-#include "tests/support/program_session.h"
+#include "tests/support/program/program_session.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,10 +13,10 @@
 #include "harness/png_writer.h"
 #include "harness/wine.h"
 #include "harness/x11_windows.h"
-#include "tests/support/files.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/screen_pictures.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/program/screen_pictures.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace {
 

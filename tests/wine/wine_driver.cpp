@@ -2,7 +2,7 @@
 // under Wine in a private Xvfb, with Wine drawing its own frames (Managed=N),
 // its boxes compared with boxes of the program's kind that the reference box
 // program shows under Wine on the same display beforehand.
-#include "tests/support/program_driver.h"
+#include "tests/support/program/program_driver.h"
 
 #include <X11/keysym.h>
 #include <chrono>
@@ -15,8 +15,8 @@
 #include "harness/wine.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/files.h"
-#include "tests/support/reference_box.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/program/reference_box.h"
 
 const ProgramTraits PROGRAM = {
     "Wine",

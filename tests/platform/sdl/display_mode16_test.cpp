@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/win32.h"
-#include "tests/support/test_seams.h"
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/seams/test_seams.h"
+#include "tests/support/display/xvfb_environment.h"
 #include "harness/x11_driver.h"
 
 static XvfbServer xvfb;

@@ -13,8 +13,8 @@
 
 #include "platform/win32.h"
 #include "tests/platform/win32_fixture.h"
-#include "tests/support/test_seams.h"
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/seams/test_seams.h"
+#include "tests/support/display/xvfb_environment.h"
 #include "harness/x11_driver.h"
 
 static XvfbServer xvfb;

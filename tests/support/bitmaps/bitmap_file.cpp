@@ -1,5 +1,5 @@
 // The tests' one BMP writer.
-#include "tests/support/bitmap_file.h"
+#include "tests/support/bitmaps/bitmap_file.h"
 
 #include <cstddef>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/files.h"
-#include "tests/support/screen_pictures.h"
+#include "tests/support/folders/whole_files.h"
+#include "tests/support/program/screen_pictures.h"
 
 // The fixture screens: entry 0 shows its TOP colour in rows 0..239 and its
 // BOTTOM colour in rows 240..479 through colour-map entries 1 and 2, and

@@ -10,12 +10,12 @@
 // are conversion errors; sides of 0 or over 4096 are an unknown format.
 // Channels narrower than 8 bits widen by bit replication, wider ones keep
 // their top 8 bits.
-#include "tests/support/bitmap_verdicts.h"
+#include "tests/support/bitmaps/bitmap_verdicts.h"
 
 #include <climits>
 #include <cstdio>
 
-#include "tests/support/bitmap_file.h"
+#include "tests/support/bitmaps/bitmap_file.h"
 
 const char* const BITMAP_CANNOT_OPEN = "Failed to open DIB file %s.\n";
 const char* const BITMAP_UNKNOWN_FORMAT = "Unknown DIB file format.";

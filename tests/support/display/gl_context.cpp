@@ -1,5 +1,5 @@
 // The rendering tests' OpenGL window: SDL over the test's own Xvfb.
-#include "tests/support/gl_context.h"
+#include "tests/support/display/gl_context.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 // Fixture screens.
-#include "tests/support/fixture_files.h"
+#include "tests/support/program/fixture_screens.h"
 
 #include <algorithm>
 

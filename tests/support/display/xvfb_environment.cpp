@@ -2,7 +2,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
 
-#include "tests/support/xvfb_environment.h"
+#include "tests/support/display/xvfb_environment.h"
 #include "harness/x11_driver.h"
 
 struct XvfbEnvironment : ::testing::Environment {

@@ -1,5 +1,5 @@
 // The tests' checks of window sizes and the pointer through the harness.
-#include "tests/support/x_states.h"
+#include "tests/support/shell/x_states.h"
 
 #include <chrono>
 #include <thread>

@@ -1,5 +1,5 @@
 // The shell's in-process sandbox.
-#include "tests/support/shell_sandbox.h"
+#include "tests/support/shell/shell_sandbox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "screen/screen_buffer.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 // The white buffer is what the program shows before its first decode.
 bool EnterShellSandbox(const char* screen, const char* sampleDir, ShellSandbox* sandbox)

@@ -6,7 +6,7 @@
 // must know is stated once, in PROGRAM.
 #pragma once
 
-#include "tests/support/program_session.h"
+#include "tests/support/program/program_session.h"
 
 #include <string>
 #include <vector>

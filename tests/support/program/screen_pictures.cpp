@@ -1,5 +1,5 @@
 // Telling the screen images apart in captures.
-#include "tests/support/screen_pictures.h"
+#include "tests/support/program/screen_pictures.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Program sessions for the end-to-end tests.
-#include "tests/support/program_session.h"
+#include "tests/support/program/program_session.h"
 
 #include <X11/keysym.h>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "harness/stacks.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
-#include "tests/support/sample_folder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/shell/sample_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 // The sample folder and the driver's connection to the session's server.
 static bool OpenFolderAndDriver(ProgramSession* session, bool withBitmap)

@@ -1,5 +1,5 @@
 // Temporary folders for tests.
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Sample folders: copies of the build's data folder.
-#include "tests/support/sample_folder.h"
+#include "tests/support/shell/sample_folder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "files/names.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/folders/temp_folder.h"
 
 namespace fs = std::filesystem;
 

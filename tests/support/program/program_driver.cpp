@@ -1,6 +1,6 @@
 // What both drivers of the scenarios share: the desktops' names, and the
 // program's window found and settled the driver's way.
-#include "tests/support/program_driver.h"
+#include "tests/support/program/program_driver.h"
 
 #include <ostream>
 

@@ -1,5 +1,5 @@
 // Message boxes read by their texts once they have finished drawing.
-#include "tests/support/reference_box.h"
+#include "tests/support/program/reference_box.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The tests' one way of writing and reading whole files.
-#include "tests/support/files.h"
+#include "tests/support/folders/whole_files.h"
 
 #include <filesystem>
 #include <fstream>

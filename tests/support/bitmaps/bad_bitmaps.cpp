@@ -1,10 +1,10 @@
 // The end-to-end table of broken cube bitmaps and its grey fixture.
-#include "tests/support/bad_bitmaps.h"
+#include "tests/support/bitmaps/bad_bitmaps.h"
 
 #include <ostream>
 
-#include "tests/support/bitmap_file.h"
-#include "tests/support/files.h"
+#include "tests/support/bitmaps/bitmap_file.h"
+#include "tests/support/folders/whole_files.h"
 
 const char* const CANNOT_OPEN_BITMAP = "Failed to open DIB file Data/vrq.bmp.\n";
 const char* const UNKNOWN_BITMAP_FORMAT = "Unknown DIB file format.";

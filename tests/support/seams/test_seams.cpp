@@ -1,6 +1,6 @@
 // Test versions of MessageBoxA and InjectedFailure, linked instead of
 // the backend's message_box.cpp and platform/faults_none.cpp.
-#include "tests/support/test_seams.h"
+#include "tests/support/seams/test_seams.h"
 
 #include <cstdio>
 #include <cstdlib>
