@@ -9,7 +9,7 @@
 
 RenderWindowHandles renderWindow;
 
-static const char* const windowClassName = "Orvessa";
+static const char* const WINDOW_CLASS_NAME = "Orvessa";
 
 // Tells the user why the opening failed; the program's boxes have no owner.
 static void ShowOpenError(const char* text)
@@ -36,7 +36,7 @@ static bool RegisterRenderClass()
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = windowClassName;
+    windowClass.lpszClassName = WINDOW_CLASS_NAME;
     return RegisterClassA(&windowClass) != 0;
 }
 
@@ -98,7 +98,7 @@ static const char* CreateWindowAndContext(const char* title, int width, int heig
     RECT frame = {0, 0, LONG(width), LONG(height)};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
 
-    renderWindow.window = CreateWindowExA(exStyle, windowClassName, title,
+    renderWindow.window = CreateWindowExA(exStyle, WINDOW_CLASS_NAME, title,
                                           style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                                           frame.right - frame.left, frame.bottom - frame.top,
                                           nullptr, nullptr, renderWindow.instance, nullptr);
@@ -192,7 +192,7 @@ void CloseRenderWindow()
         renderWindow.window = nullptr;
     }
     if (renderWindow.instance) {
-        if (!UnregisterClassA(windowClassName, renderWindow.instance)) {
+        if (!UnregisterClassA(WINDOW_CLASS_NAME, renderWindow.instance)) {
             ShowShutdownError("Could Not Unregister Class.");
         }
         renderWindow.instance = nullptr;

@@ -10,7 +10,7 @@
 #include "platform/sdl/sdl_video.h"
 
 // How often PeekMessageA asks the window whether the screen saver may run.
-static const Uint32 screenSaverCheckMs = 5000;
+static const Uint32 SCREEN_SAVER_CHECK_MS = 5000;
 
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -140,7 +140,7 @@ static void CheckScreenSaver()
     if (!window) {
         return;
     }
-    platform.nextScreenSaverCheck = SDL_GetTicks() + screenSaverCheckMs;
+    platform.nextScreenSaverCheck = SDL_GetTicks() + SCREEN_SAVER_CHECK_MS;
     platform.screenSaverDefaultReached = false;
     window->procedure(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
     window = FindWindowRecord(window);

@@ -19,12 +19,12 @@
 #include "tools/sample_data.h"
 
 // Near enough to the signature colour for a 5-6-5 screen's rounding.
-static const int signatureTolerance = 24;
+static const int SIGNATURE_TOLERANCE = 24;
 
 // Pixels of the sample screen's signature colour.
 static int CountSignature(const CapturedImage& image, int screen)
 {
-    return CountColour(image, SAMPLE_SIGNATURE[screen], signatureTolerance);
+    return CountColour(image, SAMPLE_SIGNATURE[screen], SIGNATURE_TOLERANCE);
 }
 
 // Watches the window until the screen image shows, then keeps the capture
