@@ -5,7 +5,7 @@
 
 #include "platform/sdl/sdl_video.h"
 
-const ScancodeMapping keypadTable[] = {
+const ScancodeMapping KEYPAD_TABLE[] = {
     {SDL_SCANCODE_KP_0, VK_NUMPAD0},     {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1},
     {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2}, {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3},
     {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4}, {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5},
@@ -15,9 +15,9 @@ const ScancodeMapping keypadTable[] = {
     {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
     {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE}, {SDL_SCANCODE_KP_ENTER, VK_RETURN},
 };
-const size_t keypadTableSize = sizeof keypadTable / sizeof keypadTable[0];
+const size_t KEYPAD_TABLE_SIZE = sizeof KEYPAD_TABLE / sizeof KEYPAD_TABLE[0];
 
-const KeycodeMapping keycodeTable[] = {
+const KeycodeMapping KEYCODE_TABLE[] = {
     {SDLK_a, 'A'}, {SDLK_b, 'B'}, {SDLK_c, 'C'}, {SDLK_d, 'D'}, {SDLK_e, 'E'}, {SDLK_f, 'F'},
     {SDLK_g, 'G'}, {SDLK_h, 'H'}, {SDLK_i, 'I'}, {SDLK_j, 'J'}, {SDLK_k, 'K'}, {SDLK_l, 'L'},
     {SDLK_m, 'M'}, {SDLK_n, 'N'}, {SDLK_o, 'O'}, {SDLK_p, 'P'}, {SDLK_q, 'Q'}, {SDLK_r, 'R'},
@@ -46,18 +46,18 @@ const KeycodeMapping keycodeTable[] = {
     {SDLK_BACKQUOTE, VK_OEM_3},   {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
     {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},      {SDLK_LESS, VK_OEM_102},
 };
-const size_t keycodeTableSize = sizeof keycodeTable / sizeof keycodeTable[0];
+const size_t KEYCODE_TABLE_SIZE = sizeof KEYCODE_TABLE / sizeof KEYCODE_TABLE[0];
 
 WPARAM VirtualKeyOf(const SDL_Keysym& key)
 {
-    for (size_t index = 0; index < keypadTableSize; ++index) {
-        if (keypadTable[index].scancode == key.scancode) {
-            return keypadTable[index].virtualKey;
+    for (size_t index = 0; index < KEYPAD_TABLE_SIZE; ++index) {
+        if (KEYPAD_TABLE[index].scancode == key.scancode) {
+            return KEYPAD_TABLE[index].virtualKey;
         }
     }
-    for (size_t index = 0; index < keycodeTableSize; ++index) {
-        if (keycodeTable[index].key == key.sym) {
-            return keycodeTable[index].virtualKey;
+    for (size_t index = 0; index < KEYCODE_TABLE_SIZE; ++index) {
+        if (KEYCODE_TABLE[index].key == key.sym) {
+            return KEYCODE_TABLE[index].virtualKey;
         }
     }
     return key.scancode == SDL_SCANCODE_NONUSBACKSLASH ? VK_OEM_102 : 0;

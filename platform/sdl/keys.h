@@ -28,12 +28,12 @@ struct ScancodeMapping {
 
 // The keypad's keys, by position: their keycodes change with Num Lock,
 // their virtual keys (VK_NUMPAD0-9 and the operators) do not. Looked up first.
-extern const ScancodeMapping keypadTable[];
-extern const size_t keypadTableSize;
+extern const ScancodeMapping KEYPAD_TABLE[];
+extern const size_t KEYPAD_TABLE_SIZE;
 
 // Every other key with a virtual-key code, by the key it types.
-extern const KeycodeMapping keycodeTable[];
-extern const size_t keycodeTableSize;
+extern const KeycodeMapping KEYCODE_TABLE[];
+extern const size_t KEYCODE_TABLE_SIZE;
 
 // The virtual-key code of an SDL key, or 0 for a key without one: the
 // keypad by position, then the key table, then the key beside left Shift

@@ -62,11 +62,11 @@ SDL_Keysym Key(SDL_Keycode key, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN)
 TEST(KeyTableTest, EveryKeyMapsToItsWin32Code)
 {
     std::map<SDL_Keycode, WPARAM> expected = ExpectedKeycodes();
-    for (size_t index = 0; index < keycodeTableSize; ++index) {
-        SDL_Keycode key = keycodeTable[index].key;
+    for (size_t index = 0; index < KEYCODE_TABLE_SIZE; ++index) {
+        SDL_Keycode key = KEYCODE_TABLE[index].key;
         SCOPED_TRACE(SDL_GetKeyName(key));
         ASSERT_EQ(expected.count(key), 1u) << "a key this test does not know";
-        EXPECT_EQ(keycodeTable[index].virtualKey, expected[key]);
+        EXPECT_EQ(KEYCODE_TABLE[index].virtualKey, expected[key]);
     }
     for (const auto& entry : expected) {
         SCOPED_TRACE(SDL_GetKeyName(entry.first));
@@ -77,11 +77,11 @@ TEST(KeyTableTest, EveryKeyMapsToItsWin32Code)
 TEST(KeyTableTest, KeypadMapsByPositionWhateverNumLockMakesItType)
 {
     std::map<SDL_Scancode, WPARAM> expected = ExpectedKeypad();
-    for (size_t index = 0; index < keypadTableSize; ++index) {
-        SDL_Scancode scancode = keypadTable[index].scancode;
+    for (size_t index = 0; index < KEYPAD_TABLE_SIZE; ++index) {
+        SDL_Scancode scancode = KEYPAD_TABLE[index].scancode;
         SCOPED_TRACE(SDL_GetScancodeName(scancode));
         ASSERT_EQ(expected.count(scancode), 1u) << "a key this test does not know";
-        EXPECT_EQ(keypadTable[index].virtualKey, expected[scancode]);
+        EXPECT_EQ(KEYPAD_TABLE[index].virtualKey, expected[scancode]);
     }
     for (const auto& entry : expected) {
         SCOPED_TRACE(SDL_GetScancodeName(entry.first));
