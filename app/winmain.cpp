@@ -49,7 +49,7 @@ static bool AllocateScreenBuffer()
 // Whether the key is down or was pressed since the loop last acted on it.
 static bool KeyWasPressed(WPARAM key)
 {
-    return KeyTable[key] || KeyPressLatch[key];
+    return KeyTable[key] || keyPressLatch[key];
 }
 
 // Runs the program; the exit status is 0 after a close or Escape and 1 when
@@ -97,7 +97,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         // F1 switches once per empty-queue pass, also on the pass that ends the loop.
         if (KeyWasPressed(VK_F1)) {
             KeyTable[VK_F1] = false;
-            KeyPressLatch[VK_F1] = false;
+            keyPressLatch[VK_F1] = false;
             if (!SwitchFullscreen()) {
                 reopened = false;
                 exitStatus = 1;

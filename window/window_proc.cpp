@@ -6,7 +6,7 @@
 #include "screen/loader.h"
 
 bool KeyTable[256];
-bool KeyPressLatch[256];
+bool keyPressLatch[256];
 bool windowActive = true;
 
 // Handles activation, refused power saving, close, keys and size; everything
@@ -33,7 +33,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam < 256) {
             RequestAdvance();
             KeyTable[wParam] = true;
-            KeyPressLatch[wParam] = true;
+            keyPressLatch[wParam] = true;
         }
         return 0;
     case WM_KEYUP:

@@ -8,7 +8,7 @@ extern bool KeyTable[256];
 // Set by every key-down and cleared only by the main loop once it has acted
 // on the key, so that a tap whose press and release both arrive before the
 // loop looks still counts once. KeyTable alone would say "up" again by then.
-extern bool KeyPressLatch[256];
+extern bool keyPressLatch[256];
 extern bool windowActive;
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -132,7 +132,7 @@ struct MainLoopTest : ::testing::Test {
         // Yes to every fullscreen question: go on windowed.
         ScriptMessageBoxAnswers({IDYES, IDYES, IDYES, IDYES});
         memset(KeyTable, 0, sizeof KeyTable);
-        memset(KeyPressLatch, 0, sizeof KeyPressLatch);
+        memset(keyPressLatch, 0, sizeof keyPressLatch);
         windowActive = true;
         DisplaySettings.fullscreen = false;
     }
