@@ -123,7 +123,7 @@ static std::string CaseName(const Case& test)
 {
     std::string name = test.photo;
     name = name.substr(0, name.find('.'));
-    name += test.fit == ScreenFit::Fit ? "_fit" : "_fill";
+    name += test.fit == ScreenFit::FIT ? "_fit" : "_fill";
     return test.dither ? name : name + "_nodither";
 }
 
@@ -207,11 +207,11 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(workDir, error);
     const Case cases[] = {
-        {"astronaut.png", ScreenFit::Fill, true}, {"astronaut.png", ScreenFit::Fit, true},
-        {"coffee.png", ScreenFit::Fill, true},    {"chelsea.png", ScreenFit::Fill, true},
-        {"rocket.jpg", ScreenFit::Fill, true},    {"astronaut.png", ScreenFit::Fill, false},
-        {"coffee.png", ScreenFit::Fill, false},   {"chelsea.png", ScreenFit::Fill, false},
-        {"rocket.jpg", ScreenFit::Fill, false},
+        {"astronaut.png", ScreenFit::FILL, true}, {"astronaut.png", ScreenFit::FIT, true},
+        {"coffee.png", ScreenFit::FILL, true},    {"chelsea.png", ScreenFit::FILL, true},
+        {"rocket.jpg", ScreenFit::FILL, true},    {"astronaut.png", ScreenFit::FILL, false},
+        {"coffee.png", ScreenFit::FILL, false},   {"chelsea.png", ScreenFit::FILL, false},
+        {"rocket.jpg", ScreenFit::FILL, false},
     };
     for (const Case& test : cases) {
         if (!MeasureCase(photoDir, test, workDir, runs)) {

@@ -103,7 +103,7 @@ static bool MakeScreen(const ImportRequest& request, const DecodedImage& image, 
     std::vector<unsigned char> rgb = ImageAsRgb(image);
     if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
         std::vector<unsigned char> screen;
-        ScreenFit fit = request.fit ? ScreenFit::Fit : ScreenFit::Fill;
+        ScreenFit fit = request.fit ? ScreenFit::FIT : ScreenFit::FILL;
         if (!ScaleToScreen(rgb.data(), image.width, image.height, fit, &screen)) {
             ReportProblem(request.image, "the resampler failed (out of memory?)");
             return false;

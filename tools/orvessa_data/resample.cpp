@@ -16,7 +16,7 @@ FitGeometry PlaceOnScreen(int width, int height, ScreenFit fit)
 {
     double scaleX = double(SCREEN_WIDTH) / width, scaleY = double(SCREEN_HEIGHT) / height;
     FitGeometry place = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0.0, 0.0, double(width), double(height)};
-    if (fit == ScreenFit::Fit) {
+    if (fit == ScreenFit::FIT) {
         double scale = std::min(scaleX, scaleY);
         place.width = std::clamp(int(std::lround(width * scale)), 1, SCREEN_WIDTH);
         place.height = std::clamp(int(std::lround(height * scale)), 1, SCREEN_HEIGHT);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-enum class ScreenFit { Fit, Fill };
+enum class ScreenFit { FIT, FILL };
 
 // Where the scaled picture lies: the screen rectangle it covers and the
 // part of the source (in source pixels, possibly fractional) it shows.
