@@ -17,10 +17,10 @@
 // The font patterns the toolkit's X11 boxes ask the server for: a font set
 // where the locale allows, else a single ISO 8859-1 font. The server picks
 // the same font for a pattern whoever asks.
-static const char* const boxFontSetPattern = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
-static const char* const boxFontPattern = "-*-*-medium-r-normal--0-120-*-*-p-0-iso8859-1";
+static const char* const BOX_FONT_SET_PATTERN = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
+static const char* const BOX_FONT_PATTERN = "-*-*-medium-r-normal--0-120-*-*-p-0-iso8859-1";
 // A channel this far from the box's background is ink (text, button, border).
-static const int inkThreshold = 60;
+static const int INK_THRESHOLD = 60;
 
 // 1 where something is drawn.
 struct InkMask {
@@ -67,7 +67,7 @@ struct LineExtent {
 };
 
 // Room around the drawn line, so that no glyph touches the pixmap's edge.
-static const int lineMargin = 8;
+static const int LINE_MARGIN = 8;
 
 // The box's font as the toolkit asks for it; false when the server has neither.
 static bool OpenBoxFont(Display* display, BoxFont* font)
@@ -75,11 +75,11 @@ static bool OpenBoxFont(Display* display, BoxFont* font)
     char** missing = nullptr;
     int missingCount = 0;
     char* defaultText = nullptr;
-    font->fontSet = XCreateFontSet(display, boxFontSetPattern, &missing, &missingCount, &defaultText);
+    font->fontSet = XCreateFontSet(display, BOX_FONT_SET_PATTERN, &missing, &missingCount, &defaultText);
     if (missing) {
         XFreeStringList(missing);
     }
-    font->font = font->fontSet ? nullptr : XLoadQueryFont(display, boxFontPattern);
+    font->font = font->fontSet ? nullptr : XLoadQueryFont(display, BOX_FONT_PATTERN);
     return font->fontSet || font->font;
 }
 
@@ -111,20 +111,20 @@ static XImage* RenderLine(Display* display, const BoxFont& font, const std::stri
                           const LineExtent& extent)
 {
     int screen = DefaultScreen(display);
-    unsigned width = unsigned(extent.width + 2 * lineMargin);
-    unsigned height = unsigned(extent.height + 2 * lineMargin);
+    unsigned width = unsigned(extent.width + 2 * LINE_MARGIN);
+    unsigned height = unsigned(extent.height + 2 * LINE_MARGIN);
     Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height,
                                   unsigned(DefaultDepth(display, screen)));
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XSetForeground(display, gc, BlackPixel(display, screen));
     XFillRectangle(display, pixmap, gc, 0, 0, width, height);
     XSetForeground(display, gc, WhitePixel(display, screen));
-    int baseline = lineMargin + extent.ascent;
+    int baseline = LINE_MARGIN + extent.ascent;
     if (font.fontSet) {
-        XmbDrawString(display, pixmap, font.fontSet, gc, lineMargin, baseline, line.c_str(), int(line.size()));
+        XmbDrawString(display, pixmap, font.fontSet, gc, LINE_MARGIN, baseline, line.c_str(), int(line.size()));
     } else {
         XSetFont(display, gc, font.font->fid);
-        XDrawString(display, pixmap, gc, lineMargin, baseline, line.c_str(), int(line.size()));
+        XDrawString(display, pixmap, gc, LINE_MARGIN, baseline, line.c_str(), int(line.size()));
     }
     XImage* image = XGetImage(display, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     XFreeGC(display, gc);
@@ -207,7 +207,7 @@ static InkMask InkOfCapture(const CapturedImage& image)
                     std::vector<unsigned char>(size_t(image.width) * size_t(image.height), 0)};
     for (size_t n = 0; n < mask.ink.size(); ++n) {
         for (int c = 0; c < 3; ++c) {
-            if (abs(int(image.rgb[3 * n + size_t(c)]) - channels[c]) > inkThreshold) {
+            if (abs(int(image.rgb[3 * n + size_t(c)]) - channels[c]) > INK_THRESHOLD) {
                 mask.ink[n] = 1;
             }
         }

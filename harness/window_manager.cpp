@@ -12,7 +12,7 @@
 
 // Focus follows new windows and clicks, as on a usual desktop; one desktop;
 // no menu to look for.
-static const char* const openboxConfig =
+static const char* const OPENBOX_CONFIG =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
     "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
@@ -20,13 +20,13 @@ static const char* const openboxConfig =
     "  <desktops><number>1</number></desktops>\n"
     "  <menu><file>MENU</file></menu>\n"
     "</openbox_config>\n";
-static const char* const openboxMenu =
+static const char* const OPENBOX_MENU =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<openbox_menu xmlns=\"http://openbox.org/3.4/menu\">\n"
     "  <menu id=\"root-menu\" label=\"Menu\"></menu>\n"
     "</openbox_menu>\n";
 // How long openbox may take to take over the screen.
-static const int startWaitMs = 20000;
+static const int START_WAIT_MS = 20000;
 
 // The whole text into a new file.
 static bool WriteText(const std::string& path, const std::string& text)
@@ -53,9 +53,9 @@ bool StartWindowManager(const std::string& display, const std::string& folder, W
     mkdir(home.c_str(), 0700);
     mkdir(config.c_str(), 0700);
     std::string menuPath = folder + "/menu.xml";
-    std::string rc = openboxConfig;
+    std::string rc = OPENBOX_CONFIG;
     rc.replace(rc.find("MENU"), 4, menuPath);
-    if (!WriteText(menuPath, openboxMenu) || !WriteText(folder + "/rc.xml", rc)) {
+    if (!WriteText(menuPath, OPENBOX_MENU) || !WriteText(folder + "/rc.xml", rc)) {
         return false;
     }
     std::vector<std::string> environment = {
@@ -73,7 +73,7 @@ bool StartWindowManager(const std::string& display, const std::string& folder, W
         StopWindowManager(manager);
         return false;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startWaitMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
     bool managed = ScreenIsManaged(connection);
     while (!managed && std::chrono::steady_clock::now() < deadline &&
            !WaitForProgramExit(&manager->run, 0)) {

@@ -13,9 +13,9 @@
 #include "harness/x_errors.h"
 
 // How often the waiting calls look again.
-static const int pollIntervalMs = 20;
+static const int POLL_INTERVAL_MS = 20;
 // How long a window may take to become viewable before it is focused.
-static const int viewableWaitMs = 10000;
+static const int VIEWABLE_WAIT_MS = 10000;
 
 // Milliseconds on the monotonic clock, for deadlines.
 static long long NowMs()
@@ -28,7 +28,7 @@ static long long NowMs()
 // Between two looks, so that polling leaves the X server and the program time.
 static void PauseBeforeLookingAgain()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(POLL_INTERVAL_MS));
 }
 
 // A connection of the driver's own, apart from the program's.
@@ -167,7 +167,7 @@ Window WaitForNewWindow(Display* display, const char* title, Window notThis, int
 bool FocusWindow(Display* display, Window window)
 {
     IgnoredXErrors ignored(display);
-    long long deadline = NowMs() + viewableWaitMs;
+    long long deadline = NowMs() + VIEWABLE_WAIT_MS;
     bool viewable = IsMappedAndViewable(display, window);
     while (!viewable && NowMs() < deadline) {
         PauseBeforeLookingAgain();

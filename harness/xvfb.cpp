@@ -12,11 +12,11 @@
 #include "harness/process.h"
 
 // A server accepts clients well within this on a loaded machine.
-static const int readyWaitMs = 20000;
+static const int READY_WAIT_MS = 20000;
 // A server that does not end on SIGTERM must not hold the test for ever.
-static const int termWaitMs = 10000;
+static const int TERM_WAIT_MS = 10000;
 // How much of the log's end a failure quotes.
-static const size_t failureTailBytes = 600;
+static const size_t FAILURE_TAIL_BYTES = 600;
 
 // The run of the server, for the process helpers.
 static ProgramRun RunOf(const XvfbServer& server)
@@ -32,9 +32,9 @@ static ProgramRun RunOf(const XvfbServer& server)
 static std::string TailOfLog(const ProgramRun& run)
 {
     std::string text = ReadProgramLog(run);
-    if (text.size() > failureTailBytes) {
-        size_t cut = text.find('\n', text.size() - failureTailBytes);
-        text = text.substr(cut == std::string::npos ? text.size() - failureTailBytes : cut + 1);
+    if (text.size() > FAILURE_TAIL_BYTES) {
+        size_t cut = text.find('\n', text.size() - FAILURE_TAIL_BYTES);
+        text = text.substr(cut == std::string::npos ? text.size() - FAILURE_TAIL_BYTES : cut + 1);
     }
     return text;
 }
@@ -65,7 +65,7 @@ static std::string ReadDisplayLine(int fd)
 {
     std::string text;
     struct pollfd waitFor = {fd, POLLIN, 0};
-    while (text.find('\n') == std::string::npos && poll(&waitFor, 1, readyWaitMs) > 0) {
+    while (text.find('\n') == std::string::npos && poll(&waitFor, 1, READY_WAIT_MS) > 0) {
         char chunk[32];
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got <= 0) {
@@ -114,7 +114,7 @@ bool StartXvfb(const char* screen, XvfbServer* server, bool setDisplay)
         return FailStart(server, &run,
                          ended ? (run.exitStatus == 127 ? "Xvfb could not be run: is it installed?"
                                                         : "Xvfb ended before it took clients")
-                               : "Xvfb took no clients within " + std::to_string(readyWaitMs) + " ms");
+                               : "Xvfb took no clients within " + std::to_string(READY_WAIT_MS) + " ms");
     }
     server->pid = run.pid;
     server->display = atoi(text.c_str());
@@ -134,8 +134,8 @@ void StopXvfb(XvfbServer* server)
     }
     ProgramRun run = RunOf(*server);
     SignalProgram(run, SIGTERM);
-    if (!WaitForProgramExit(&run, termWaitMs)) {
-        fprintf(stderr, "Xvfb %s did not end within %d ms of SIGTERM; killed\n", server->name.c_str(), termWaitMs);
+    if (!WaitForProgramExit(&run, TERM_WAIT_MS)) {
+        fprintf(stderr, "Xvfb %s did not end within %d ms of SIGTERM; killed\n", server->name.c_str(), TERM_WAIT_MS);
         KillProgram(&run);
     }
     unlink(server->logPath.c_str());
