@@ -73,7 +73,7 @@ static void DrainMessages()
 }
 
 // The quad turns 0.4 degrees a frame: 900 frames are one whole turn.
-static const int stepsPerTurn = 900;
+static const int STEPS_PER_TURN = 900;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -129,17 +129,17 @@ static double DrawPartsTimed(bool extraBinds)
 
 // The kinds of frame; the names are those bench/run reads.
 enum FrameKind {
-    sceneFrame,       // DrawScene itself
-    partsFrame,       // its parts called by the bench, each timed, summed
-    clearFrame,       // the clear alone: the floor
-    quadFrame,        // the screen quad alone
-    cubeFrame,        // the cube alone
-    extraBindsFrame,  // the parts with each one's texture switched away and back once more
-    uploadFrame,      // DrawScene taking a freshly posted full-screen region
-    frameKinds
+    SCENE_FRAME,        // DrawScene itself
+    PARTS_FRAME,        // its parts called by the bench, each timed, summed
+    CLEAR_FRAME,        // the clear alone: the floor
+    QUAD_FRAME,         // the screen quad alone
+    CUBE_FRAME,         // the cube alone
+    EXTRA_BINDS_FRAME,  // the parts with each one's texture switched away and back once more
+    UPLOAD_FRAME,       // DrawScene taking a freshly posted full-screen region
+    FRAME_KINDS
 };
 
-static const char* const kindNames[frameKinds] = {
+static const char* const KIND_NAMES[FRAME_KINDS] = {
     "BM_DrawSceneAndSwap",      "BM_PartsSumAndSwap",        "BM_ClearAndSwap",
     "BM_QuadOnlyAndSwap",       "BM_CubeOnlyAndSwap",        "BM_PartsExtraBindsAndSwap",
     "BM_DrawSceneWithUploadAndSwap",
@@ -150,23 +150,23 @@ static const char* const kindNames[frameKinds] = {
 static void DrawWholeFrame(FrameKind kind)
 {
     switch (kind) {
-    case sceneFrame:
+    case SCENE_FRAME:
         DrawScene();
         break;
-    case clearFrame:
+    case CLEAR_FRAME:
         ClearFrame();
         break;
-    case quadFrame:
+    case QUAD_FRAME:
         ClearFrame();
         CullBackFaces();
         DrawScreenQuad(DisplaySettings.width, DisplaySettings.height);
         break;
-    case cubeFrame:
+    case CUBE_FRAME:
         ClearFrame();
         CullBackFaces();
         DrawCube(DisplaySettings.width, DisplaySettings.height);
         break;
-    case uploadFrame:
+    case UPLOAD_FRAME:
         // Posted without waiting, so no second thread is needed.
         PostScreenRegion(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
         DrawScene();
@@ -184,8 +184,8 @@ static double DrawFrame(FrameKind kind)
 {
     RotationAngles angles = RotationState;
     double ns = 0;
-    if (kind == partsFrame || kind == extraBindsFrame) {
-        ns = DrawPartsTimed(kind == extraBindsFrame);
+    if (kind == PARTS_FRAME || kind == EXTRA_BINDS_FRAME) {
+        ns = DrawPartsTimed(kind == EXTRA_BINDS_FRAME);
     } else {
         Clock::time_point start = Clock::now();
         DrawWholeFrame(kind);
@@ -216,23 +216,23 @@ int main(int argc, char** argv)
     }
     // Which driver drew, for the document bench/run writes.
     printf("RENDERER %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::vector<double> times[frameKinds];
+    std::vector<double> times[FRAME_KINDS];
     // One unmeasured step first: the driver compiles its shaders on first use.
-    for (int kind = 0; kind < frameKinds; ++kind) {
+    for (int kind = 0; kind < FRAME_KINDS; ++kind) {
         DrawFrame(FrameKind(kind));
     }
     // A fresh order at every step, from a fixed seed: no kind always follows
     // the same other kind, whose leftovers (the server still copying its
     // picture) it would otherwise always inherit.
-    FrameKind order[frameKinds];
-    for (int kind = 0; kind < frameKinds; ++kind) {
+    FrameKind order[FRAME_KINDS];
+    for (int kind = 0; kind < FRAME_KINDS; ++kind) {
         order[kind] = FrameKind(kind);
     }
     std::mt19937 shuffler(14);
     for (int turn = 0; turn < turns; ++turn) {
         RotationState = {0.0f, 0.0f, 0.0f};
-        for (int step = 0; step < stepsPerTurn; ++step) {
-            std::shuffle(order, order + frameKinds, shuffler);
+        for (int step = 0; step < STEPS_PER_TURN; ++step) {
+            std::shuffle(order, order + FRAME_KINDS, shuffler);
             for (FrameKind kind : order) {
                 times[kind].push_back(DrawFrame(kind));
             }
@@ -240,8 +240,8 @@ int main(int argc, char** argv)
             AdvanceRotation();
         }
     }
-    for (int kind = 0; kind < frameKinds; ++kind) {
-        printf("FIGURE %s %.1f\n", kindNames[kind], TrimmedMean(times[kind]));
+    for (int kind = 0; kind < FRAME_KINDS; ++kind) {
+        printf("FIGURE %s %.1f\n", KIND_NAMES[kind], TrimmedMean(times[kind]));
     }
     CloseRenderWindow();
     StopXvfb(&frame.server);

@@ -36,13 +36,13 @@ typedef std::chrono::steady_clock Clock;
 static const char* BARE_TITLE = "Orvessa bare window";
 static const unsigned char BARE_COLOUR[3] = {255, 0, 255};
 // The quad must show a good part of its signature rectangle to count.
-static const int signaturePixels = 2000;
+static const int SIGNATURE_PIXELS = 2000;
 // The bare window counts once most of it is its colour.
-static const int barePixels = 100000;
+static const int BARE_PIXELS = 100000;
 // How long the free-running loop is watched for its frame rate and cores,
 // after a settling time once the first image is up.
-static const int settleMs = 300;
-static const int watchMs = 1000;
+static const int SETTLE_MS = 300;
+static const int WATCH_MS = 1000;
 
 // Starts the program in the data folder on the bench's display; its output
 // stays the bench's own. With a probe log, the start-up probe is preloaded
@@ -66,13 +66,13 @@ static bool MeasureProgram(Display* display, const char* folder, const XvfbServe
     Window window = 0;
     Clock::time_point start = Clock::now();
     ProgramRun program = StartMeasured(ORVESSA_BINARY, folder, server);
-    double first = WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[0], signaturePixels, start,
+    double first = WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[0], SIGNATURE_PIXELS, start,
                                  30000, &window);
     Clock::time_point pressed = Clock::now();
     TapKey(display, XK_space);
     double lastOld = 0;
     double key = first < 0 ? -1
-                           : WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[1], signaturePixels,
+                           : WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[1], SIGNATURE_PIXELS,
                                            pressed, 30000, &window, SAMPLE_SIGNATURE[0], &lastOld);
     long peak = PeakResidentKiB(program.pid);
     long anonymous = AnonymousKiB(program.pid);
@@ -100,7 +100,7 @@ static bool MeasureBare(Display* display, const char* folder, const XvfbServer& 
     Window bare = 0;
     Clock::time_point start = Clock::now();
     ProgramRun program = StartMeasured(BARE_WINDOW_BINARY, folder, server);
-    double first = WaitForColour(display, BARE_TITLE, BARE_COLOUR, barePixels, start, 30000, &bare);
+    double first = WaitForColour(display, BARE_TITLE, BARE_COLOUR, BARE_PIXELS, start, 30000, &bare);
     long peak = PeakResidentKiB(program.pid);
     long anonymous = AnonymousKiB(program.pid);
     long driver = DriverCodeKiB(program.pid);
@@ -125,18 +125,18 @@ static bool MeasureProbed(Display* display, const char* folder, const XvfbServer
 {
     const char* title = bare ? BARE_TITLE : WINDOW_TITLE;
     const unsigned char* colour = bare ? BARE_COLOUR : SAMPLE_SIGNATURE[0];
-    int minimum = bare ? barePixels : signaturePixels;
+    int minimum = bare ? BARE_PIXELS : SIGNATURE_PIXELS;
     std::string prefix = bare ? "bare_" : "";
     std::string log = std::string(folder) + "/probe-" + std::to_string(round) + (bare ? "-bare" : "") + ".log";
     Window window = 0;
     Clock::time_point start = Clock::now();
     ProgramRun program = StartMeasured(bare ? BARE_WINDOW_BINARY : ORVESSA_BINARY, folder, server, log);
     double first = WaitForColour(display, title, colour, minimum, start, 30000, &window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
     double fromMs = MillisecondsSince(start);
     double programCpu = CpuSecondsOf(program.pid);
     double serverCpu = CpuSecondsOf(server.pid);
-    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, watchMs);
+    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, WATCH_MS);
     double toMs = MillisecondsSince(start);
     double programCores = (CpuSecondsOf(program.pid) - programCpu) * 1000.0 / (toMs - fromMs);
     double serverCores = (CpuSecondsOf(server.pid) - serverCpu) * 1000.0 / (toMs - fromMs);
@@ -182,12 +182,12 @@ static bool MeasureWine(Display* display, const char* folder, const XvfbServer& 
     Clock::time_point start = Clock::now();
     ProgramRun program = {};
     StartWineProgram(BenchWineSetup(server), {getenv("ORVESSA_BENCH_WINE_EXE")}, folder, "", &program);
-    double first = WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[0], signaturePixels, start, 30000,
+    double first = WaitForColour(display, WINDOW_TITLE, SAMPLE_SIGNATURE[0], SIGNATURE_PIXELS, start, 30000,
                                  &window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
     Clock::time_point from = Clock::now();
     double cpu = CpuSecondsOf(program.pid);
-    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, watchMs);
+    double shownFps = first < 0 ? -1 : FramesShownPerSecond(display, window, WATCH_MS);
     double cores = (CpuSecondsOf(program.pid) - cpu) * 1000.0 / MillisecondsSince(from);
     double closed = first < 0 ? -1 : CloseAndWait(display, window, &program);
     if (first < 0 || closed < 0 || cpu < 0) {

@@ -30,8 +30,8 @@ static std::atomic<bool> decodeWaitSeen(false);
 // How many frames are logged one by one before only every tenth is (a line
 // costs one write, far below a frame, and a slow spell still leaves two
 // lines in a second of watching).
-static const long firstFramesLogged = 4;
-static const long framesPerLine = 10;
+static const long FIRST_FRAMES_LOGGED = 4;
+static const long FRAMES_PER_LINE = 10;
 
 static long ThreadId()
 {
@@ -241,7 +241,7 @@ void SDL_GL_SwapWindow(SDL_Window* window)
 {
     static auto next = reinterpret_cast<void (*)(SDL_Window*)>(NextSymbol("SDL_GL_SwapWindow"));
     long frame = swapCount.load() + 1;
-    bool logged = frame <= firstFramesLogged || frame % framesPerLine == 0;
+    bool logged = frame <= FIRST_FRAMES_LOGGED || frame % FRAMES_PER_LINE == 0;
     if (logged) {
         LogEvent("swap.enter", "%ld", frame);
     }

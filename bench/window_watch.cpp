@@ -13,7 +13,7 @@
 typedef std::chrono::steady_clock Clock;
 
 // The 24-bit screen shows colours exactly; a small distance allows for filtering.
-static const int colourTolerance = 12;
+static const int COLOUR_TOLERANCE = 12;
 
 double MillisecondsSince(Clock::time_point start)
 {
@@ -22,7 +22,7 @@ double MillisecondsSince(Clock::time_point start)
 
 static int CountInWindow(Display* display, Window window, const unsigned char* colour)
 {
-    return CountColourInWindow(display, window, colour, colourTolerance);
+    return CountColourInWindow(display, window, colour, COLOUR_TOLERANCE);
 }
 
 // Looks about every millisecond, finding the window again by title until it is known.
