@@ -64,7 +64,7 @@ struct Layout {
     const char* bitmapFrom;
 };
 
-const Layout layouts[] = {
+const Layout LAYOUTS[] = {
     {"LowerCase", {"data"}, "data", "data"},
     {"Capitalised", {"Data"}, "Data", "Data"},
     {"UpperCase", {"DATA"}, "DATA", "DATA"},
@@ -78,7 +78,7 @@ TEST_F(DataFile, ResolvesBothSpellingsInEachLayout)
     if (!caseSensitive) {
         GTEST_SKIP() << "this file system ignores case itself";
     }
-    for (const Layout& layout : layouts) {
+    for (const Layout& layout : LAYOUTS) {
         SCOPED_TRACE(layout.name);
         for (const char* name : layout.folders) {
             ASSERT_TRUE(std::filesystem::create_directory(name));

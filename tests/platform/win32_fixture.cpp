@@ -8,8 +8,8 @@
 std::vector<MSG> received;
 bool refuseScreenSaver;
 
-const char* const className = "PlatformTest";
-const char* const title = "Platform Test Window";
+const char* const TEST_CLASS_NAME = "PlatformTest";
+const char* const TEST_WINDOW_TITLE = "Platform Test Window";
 
 // Records every message, then refuses the screen saver or hands on to the default.
 static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -30,7 +30,7 @@ WNDCLASSA TestClass()
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = className;
+    windowClass.lpszClassName = TEST_CLASS_NAME;
     return windowClass;
 }
 
@@ -51,9 +51,9 @@ HWND MakeWindow(DWORD style, DWORD exStyle, int width, int height)
 {
     RECT rect = {0, 0, width, height};
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-    return CreateWindowExA(exStyle, className, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(exStyle, TEST_CLASS_NAME, TEST_WINDOW_TITLE,
+                           style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, rect.right - rect.left,
+                           rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 bool OpenGlWindow(GlWindow* gl, int width, int height)
@@ -132,5 +132,5 @@ void PlatformTest::TearDown()
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
-    EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
+    EXPECT_TRUE(UnregisterClassA(TEST_CLASS_NAME, GetModuleHandleA(nullptr)));
 }

@@ -224,7 +224,7 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
     EXPECT_EQ(screenIndex, 1);
 }
 
-const BadInputCase badInputCases[] = {
+const BadInputCase BAD_INPUT_CASES[] = {
     {"IndexMissing", false, FileState::Missing},   {"IndexEmpty", false, FileState::Empty},
     {"IndexShort", false, FileState::Short},       {"IndexExact", false, FileState::Exact},
     {"IndexLong", false, FileState::Long},         {"IndexFolder", false, FileState::Folder},
@@ -233,7 +233,7 @@ const BadInputCase badInputCases[] = {
     {"ColourMapLong", true, FileState::Long},      {"ColourMapFolder", true, FileState::Folder},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, ScreenDecoderBadInput, ::testing::ValuesIn(badInputCases),
+INSTANTIATE_TEST_SUITE_P(Files, ScreenDecoderBadInput, ::testing::ValuesIn(BAD_INPUT_CASES),
                          [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // With neither file there, the image is colour 0 of an all-zero map: black.

@@ -25,7 +25,7 @@ static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-static const char* const title = "Mode Test Window";
+static const char* const MODE_TEST_TITLE = "Mode Test Window";
 
 static DEVMODEA Mode(DWORD width, DWORD height, DWORD bits)
 {
@@ -73,7 +73,7 @@ TEST(DisplayModeTest, FullscreenModeOfTheScreenSizeRunsTheWindowOverTheWholeScre
     EXPECT_EQ(ShowCursor(FALSE), -1);
 
     // A popup asked for at a smaller size still covers the screen in the mode.
-    HWND window = CreateWindowExA(WS_EX_APPWINDOW, "ModeTest", title,
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW, "ModeTest", MODE_TEST_TITLE,
                                   WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 320, 200,
                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
@@ -107,7 +107,7 @@ TEST(DisplayModeTest, FullscreenModeOfTheScreenSizeRunsTheWindowOverTheWholeScre
     SetFocus(window);
     EXPECT_EQ(GetFocus(), window);
 
-    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    Window shown = FindWindowByTitle(xDisplay, MODE_TEST_TITLE, 5000);
     ASSERT_NE(shown, 0u);
     int width = 0;
     int height = 0;
@@ -139,7 +139,7 @@ TEST(DisplayModeTest, FullscreenModeOfTheScreenSizeRunsTheWindowOverTheWholeScre
 
     // Restored: the next popup is an ordinary window of its own size again.
     ASSERT_NE(RegisterClassA(&windowClass), 0);
-    window = CreateWindowExA(WS_EX_APPWINDOW, "ModeTest", title, WS_POPUP, 0, 0, 320, 200,
+    window = CreateWindowExA(WS_EX_APPWINDOW, "ModeTest", MODE_TEST_TITLE, WS_POPUP, 0, 0, 320, 200,
                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(GetClientRect(window, &client));
