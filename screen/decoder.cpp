@@ -134,6 +134,7 @@ constexpr BytePick ChannelPick(int channel)
 static constexpr BytePick interleavePicks[3] = {InterleavePick(0), InterleavePick(1), InterleavePick(2)};
 static constexpr BytePick channelPicks[3] = {ChannelPick(0), ChannelPick(1), ChannelPick(2)};
 
+// The 64 bytes a pick names out of first, second and third.
 VECTOR_TARGET static inline __m512i PickBytes(const BytePick& pick, __m512i first, __m512i second, __m512i third)
 {
     const __m512i two = _mm512_permutex2var_epi8(first, _mm512_loadu_si512(pick.fromFirstTwo), second);
@@ -205,16 +206,19 @@ static bool VectorPathChosen()
 #endif
 }
 
+// The one entry the program calls: the path this CPU was given.
 void ExpandIndexedPixels(const unsigned char* indices, const unsigned char* colourMap, unsigned char* rgb)
 {
     ExpandIndexedPixelsAlong(ChosenExpandPath(), indices, colourMap, rgb);
 }
 
+// What VectorPathChosen decided, named for the tests and the bench.
 ExpandPath ChosenExpandPath()
 {
     return VectorPathChosen() ? ExpandPath::Vector : ExpandPath::Scalar;
 }
 
+// One path on purpose; the vector one only where the CPU was found to run it.
 void ExpandIndexedPixelsAlong(ExpandPath path, const unsigned char* indices, const unsigned char* colourMap,
                               unsigned char* rgb)
 {
