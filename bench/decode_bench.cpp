@@ -1,8 +1,10 @@
-// Decoding figures: the palette expansion against SDL's INDEX8 -> RGB24 blit
-// and against memcpy of the output (the memory-bandwidth floor); a whole
-// DecodeNextScreen against its parts measured alone, reading its two files
-// the way it does and the expansion, and against the floor of reading them
-// and writing 921,600 bytes.
+// Decoding figures: the palette expansion (the path this CPU gets, and the
+// scalar path beside it) against SDL's INDEX8 -> RGB24 blit, against memcpy
+// of the output (the memory-bandwidth floor) and against a memset of it
+// (storing alone); a whole DecodeNextScreen against its parts measured
+// alone, reading its two files the way it does and the expansion, and
+// against the floor of reading them and writing 921,600 bytes. The first
+// line out names the path taken: "EXPANSION vector" or "EXPANSION scalar".
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 
 #include "files/data_file.h"
 #include "screen/decoder.h"
+#include "screen/decoder_testing.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
 
@@ -52,18 +55,35 @@ static void CheckOutput(benchmark::State& state, const unsigned char* rgb)
     }
 }
 
-static void BM_ExpandIndexedPixels(benchmark::State& state)
+// The expansion along one path, ExpandIndexedPixels's own when chosen.
+static void MeasureExpansion(benchmark::State& state, bool chosen)
 {
     PrepareInputs();
     for (auto _ : state) {
-        ExpandIndexedPixels(bench.indices.data(), bench.colourMap.data(), bench.output.data());
+        if (chosen) {
+            ExpandIndexedPixels(bench.indices.data(), bench.colourMap.data(), bench.output.data());
+        } else {
+            ExpandIndexedPixelsAlong(ExpandPath::Scalar, bench.indices.data(), bench.colourMap.data(),
+                                     bench.output.data());
+        }
         benchmark::DoNotOptimize(bench.output.data());
         benchmark::ClobberMemory();
     }
     CheckOutput(state, bench.output.data());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SCREEN_IMAGE_BYTES));
 }
+
+static void BM_ExpandIndexedPixels(benchmark::State& state)
+{
+    MeasureExpansion(state, true);
+}
 BENCHMARK(BM_ExpandIndexedPixels);
+
+static void BM_ExpandIndexedPixelsScalar(benchmark::State& state)
+{
+    MeasureExpansion(state, false);
+}
+BENCHMARK(BM_ExpandIndexedPixelsScalar);
 
 static void BM_SdlBlitIndex8ToRgb24(benchmark::State& state)
 {
@@ -104,6 +124,19 @@ static void BM_MemcpyOutput(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SCREEN_IMAGE_BYTES));
 }
 BENCHMARK(BM_MemcpyOutput);
+
+// Storing the output alone, nothing read: the floor under any expansion.
+static void BM_MemsetOutput(benchmark::State& state)
+{
+    PrepareInputs();
+    for (auto _ : state) {
+        memset(bench.output.data(), 0x5A, SCREEN_IMAGE_BYTES);
+        benchmark::DoNotOptimize(bench.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SCREEN_IMAGE_BYTES));
+}
+BENCHMARK(BM_MemsetOutput);
 
 // A folder with both sample pairs; the benchmarks run from inside it so the
 // program's relative names resolve.
@@ -174,4 +207,19 @@ static void BM_ReadScreenFilesOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ReadScreenFilesOnly);
 
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN's steps, with the path the expansion takes said first (on
+// standard output, ahead of the report, for bench/run to pass on).
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    const char* path = ChosenExpandPath() == ExpandPath::Vector ? "vector" : "scalar";
+    printf("EXPANSION %s\n", path);
+    fflush(stdout);
+    benchmark::AddCustomContext("expansion", path);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,8 @@ BEGIN {
 # "FIGURE run name value" from the runs; "FIGURE name value" from outside them.
 $1 == "FIGURE" && NF == 4 { val[$2, $3] = $4; if ($2 + 0 > runCount) runCount = $2 + 0; names[$3] = 1 }
 $1 == "FIGURE" && NF == 3 { val[1, $2] = $3; names[$2] = 1 }
+# The palette expansion's path on the measuring CPU, from the decode bench.
+$1 == "EXPANSION" { expansionPath = $2 }
 # A figure of run k; one measured outside the runs stands for every run.
 function fig(name, k) { return ((k, name) in val) ? val[k, name] : val[1, name] }
 # M, L and H: the median, lowest and highest of x[1..n].
@@ -87,12 +89,18 @@ END {
   R = runCount > 0 ? runCount : 1
   # Medians of the runs by name, for rows written against single figures.
   for (name in names) { for (k = 1; k <= R; k++) X[k] = fig(name, k); spread(X, R); v[name] = M }
+  if (expansionPath == "") expansionPath = "unknown"
+  expansion = "palette expansion, 307,200 px (" expansionPath " path)"
   for (k = 1; k <= R; k++) {
     A[k] = fig("BM_ExpandIndexedPixels", k); B[k] = fig("BM_SdlBlitIndex8ToRgb24", k); Q[k] = B[k] / A[k]
   }
-  show("palette expansion, 307,200 px", "us", "SDL INDEX8->RGB24 blit", "us", "faster", ">= 3x faster", "ge", 3, "expand")
+  show(expansion, "us", "SDL INDEX8->RGB24 blit", "us", "faster", ">= 10x faster", "ge", 10, "expand")
   for (k = 1; k <= R; k++) { B[k] = fig("BM_MemcpyOutput", k); Q[k] = A[k] / B[k] }
-  show("palette expansion, 307,200 px", "us", "memcpy of 921,600 bytes", "us", "x", "<= 4x", "le", 4, "expand memcpy")
+  show(expansion, "us", "memcpy of 921,600 bytes", "us", "x", "<= 1.0x", "le", 1.0, "expand memcpy")
+  for (k = 1; k <= R; k++) { B[k] = fig("BM_MemsetOutput", k); Q[k] = A[k] / B[k] }
+  show(expansion, "us", "memset of 921,600 bytes (storing alone)", "us", "x", "(reported)", "", 0, "expand memset")
+  for (k = 1; k <= R; k++) { B[k] = fig("BM_ExpandIndexedPixelsScalar", k); Q[k] = B[k] / A[k] }
+  show(expansion, "us", "the scalar path", "us", "faster", "(reported)", "", 0, "expand scalar")
   for (k = 1; k <= R; k++) {
     A[k] = fig("BM_DecodeNextScreen", k)
     B[k] = fig("BM_ReadScreenFilesOnly", k) + fig("BM_ExpandIndexedPixels", k); Q[k] = A[k] / B[k]
@@ -279,10 +287,12 @@ function WriteDocument(   wine, loP, hiP, loT, hiT, loM, hiM) {
   print ""
   print "- **Decoding** " (KQ["decode"] <= 1.15 ? "costs its parts and little more" : "costs more than its parts in this run") \
         ": DecodeNextScreen takes " f2(KQ["decode"]) "x the two file"
-  print "  reads plus the palette expansion measured alone. The expansion packs eight pixels into three"
-  print "  64-bit stores and is bound by one index load and one table load per pixel: " f1(KQ["expand memcpy"]) "x a"
-  print "  plain `memcpy` of its output, and " f2(KQ["expand"]) "x faster than SDL's blit. A decode sits at"
-  print "  " f1(KQ["decode floor"]) "x its physical floor, the two reads plus that `memcpy`."
+  print "  reads plus the palette expansion measured alone. This run's CPU took the expansion's " expansionPath " path"
+  print "  (chosen at run time: AVX-512 VBMI byte permutes where the CPU has them, 64 pixels to three stores;"
+  print "  elsewhere eight pixels packed into three 64-bit stores): " f2(KQ["expand memcpy"]) "x a plain `memcpy` of its"
+  print "  output, " f2(KQ["expand memset"]) "x a `memset` of it (storing alone), " f2(KQ["expand"]) "x faster than SDL's blit and"
+  print "  " f2(KQ["expand scalar"]) "x faster than the scalar path. A decode sits at " f1(KQ["decode floor"]) "x its physical floor,"
+  print "  the two reads plus that `memcpy`."
   print "- **A frame " (KQ["frame"] <= 1.02 ? "is its parts" : "costs more than its parts in this run") ":** DrawScene + swap takes " sprintf("%.3f", KQ["frame"]) "x the parts it calls (render/draw.h),"
   print "  called one by one by the bench and each timed, plus the swap; " \
         (KQ["frame"] <= 1.02 ? "DrawScene itself adds nothing measurable to them." : "that is more than the 2% allowed for what DrawScene itself adds.")

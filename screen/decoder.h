@@ -13,6 +13,8 @@ extern int32_t screenIndex;
 
 // Expands 307,200 colour-map indices through a 768-byte colour map into
 // 921,600 bytes of packed RGB. Pure; output must not overlap the inputs.
+// On a CPU with AVX-512 VBMI it runs as byte permutes, elsewhere as plain
+// code, chosen on the first call; both give the same bytes.
 void ExpandIndexedPixels(const unsigned char* indices, const unsigned char* colourMap,
                          unsigned char* rgb);
 

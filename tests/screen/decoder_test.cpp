@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "screen/decoder.h"
+#include "screen/decoder_testing.h"
 #include "screen/screen_buffer.h"
 #include "tools/sample_data.h"
 #include "tests/support/folders/whole_files.h"
@@ -108,6 +109,95 @@ TEST(ExpandIndexedPixels, MatchesThePlainLookupAndStaysInsideItsOutput)
     for (size_t i = SCREEN_IMAGE_BYTES; i < output.size(); ++i) {
         ASSERT_EQ(output[i], 0x5A) << "byte " << i << " past the image was written";
     }
+}
+
+// Index patterns each path must expand as the plain lookup does: every
+// colour at random, one end of the map, the other, and each index in turn.
+enum class IndexPattern { Random, AllZero, All255, Ramp };
+
+struct PathCase {
+    const char* name;
+    ExpandPath path;
+    IndexPattern pattern;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExpandPaths : public ::testing::TestWithParam<PathCase> {};
+
+// The output starts one byte into its buffer, so the stores are unaligned,
+// between guard bytes that must keep their value.
+TEST_P(ExpandPaths, MatchesThePlainLookupAndStaysInsideItsOutput)
+{
+    const PathCase& c = GetParam();
+    if (c.path == ExpandPath::Vector && ChosenExpandPath() != ExpandPath::Vector) {
+        GTEST_SKIP() << "this CPU or system cannot run the vector path";
+    }
+    Bytes indices = PatternBytes(SCREEN_PIXELS, 50);
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        if (c.pattern == IndexPattern::AllZero) {
+            indices[n] = 0;
+        } else if (c.pattern == IndexPattern::All255) {
+            indices[n] = 255;
+        } else if (c.pattern == IndexPattern::Ramp) {
+            indices[n] = static_cast<unsigned char>(n);
+        }
+    }
+    for (unsigned seed = 51; seed < 54; ++seed) {
+        Bytes colourMap = PatternBytes(COLOUR_MAP_BYTES, seed);
+        constexpr size_t GUARD = 67;
+        Bytes buffer(GUARD + SCREEN_IMAGE_BYTES + GUARD, 0x5A);
+        ExpandIndexedPixelsAlong(c.path, indices.data(), colourMap.data(), &buffer[GUARD]);
+
+        Bytes expected = ExpandByHand(indices, colourMap);
+        auto differs = std::mismatch(expected.begin(), expected.end(), buffer.begin() + GUARD);
+        ASSERT_TRUE(differs.first == expected.end())
+            << "map " << seed << ": first difference at byte " << (differs.first - expected.begin());
+        for (size_t i = 0; i < GUARD; ++i) {
+            ASSERT_EQ(buffer[i], 0x5A) << "byte " << i << " before the output was written";
+            ASSERT_EQ(buffer[GUARD + SCREEN_IMAGE_BYTES + i], 0x5A) << "byte " << i << " past the output was written";
+        }
+    }
+}
+
+const PathCase pathCases[] = {
+    {"ScalarRandom", ExpandPath::Scalar, IndexPattern::Random},
+    {"ScalarAllZero", ExpandPath::Scalar, IndexPattern::AllZero},
+    {"ScalarAll255", ExpandPath::Scalar, IndexPattern::All255},
+    {"ScalarRamp", ExpandPath::Scalar, IndexPattern::Ramp},
+    {"VectorRandom", ExpandPath::Vector, IndexPattern::Random},
+    {"VectorAllZero", ExpandPath::Vector, IndexPattern::AllZero},
+    {"VectorAll255", ExpandPath::Vector, IndexPattern::All255},
+    {"VectorRamp", ExpandPath::Vector, IndexPattern::Ramp},
+};
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ExpandPaths, ::testing::ValuesIn(pathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// Whether this CPU and system run AVX-512 F, BW and VBMI, asked the
+// compiler's own way rather than the decoder's.
+bool CpuRunsVectorPath()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+#else
+    return false;
+#endif
+}
+
+// Where the CPU has the vector path, the expansion takes it; elsewhere the
+// scalar one, which the cases above then check alone.
+TEST(ExpandIndexedPixels, TakesTheVectorPathExactlyWhereTheCpuHasIt)
+{
+    const bool expected = CpuRunsVectorPath();
+    EXPECT_EQ(ChosenExpandPath(), expected ? ExpandPath::Vector : ExpandPath::Scalar)
+        << (expected ? "this CPU has AVX-512 VBMI, yet the expansion took the scalar path"
+                     : "the expansion took the vector path on a CPU without AVX-512 VBMI");
 }
 
 TEST_F(ScreenDecoder, ZeroIndicesWithRedFirstColourFillOnlyTheImage)
