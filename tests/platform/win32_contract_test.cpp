@@ -43,11 +43,11 @@ TEST_F(PlatformTest, ClassTableRefusesDuplicatesUnknownNamesAndClassesInUse)
 
     HWND window = MakeWindow(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(UnregisterClassA(className, GetModuleHandleA(nullptr))) << "window still there";
+    EXPECT_FALSE(UnregisterClassA(TEST_CLASS_NAME, GetModuleHandleA(nullptr))) << "window still there";
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_FALSE(DestroyWindow(window)) << "a window that is not there";
-    EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
-    EXPECT_EQ(CreateWindowExA(0, className, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+    EXPECT_TRUE(UnregisterClassA(TEST_CLASS_NAME, GetModuleHandleA(nullptr)));
+    EXPECT_EQ(CreateWindowExA(0, TEST_CLASS_NAME, TEST_WINDOW_TITLE, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                               nullptr, nullptr),
               nullptr)
         << "no class, no window";

@@ -30,8 +30,8 @@ extern std::vector<MSG> received;
 // SC_MONITORPOWER: refuses them (returns 0) or passes them on.
 extern bool refuseScreenSaver;
 
-extern const char* const className;
-extern const char* const title;
+extern const char* const TEST_CLASS_NAME;
+extern const char* const TEST_WINDOW_TITLE;
 
 // The test class: CS_OWNDC, the recording procedure, the shell's icon and cursor.
 WNDCLASSA TestClass();
