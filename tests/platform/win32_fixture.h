@@ -39,6 +39,10 @@ WNDCLASSA TestClass();
 // An RGBA, double-buffered OpenGL window request.
 PIXELFORMATDESCRIPTOR FormatRequest(BYTE colourBits, BYTE depthBits);
 
+// A fullscreen display-mode request as the render window makes it: width x
+// height at bits a pixel, those three fields marked as set.
+DEVMODEA DisplayModeRequest(DWORD width, DWORD height, DWORD bits);
+
 // Creates a window with the client size width x height the way the shell does.
 HWND MakeWindow(DWORD style, DWORD exStyle, int width = 320, int height = 240);
 
