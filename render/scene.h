@@ -1,5 +1,6 @@
 // Per-context scene set-up: fixed-function state, the cube and screen
-// textures, and the projection for a client size. Main thread only.
+// textures, and the projection for a client size. Main thread only
+// (docs/conventions.md).
 #pragma once
 
 // Texture names of the current context (0 when none was created).

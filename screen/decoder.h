@@ -1,5 +1,5 @@
 // Screen image pairs (index file + colour map) and their decoding into the
-// ScreenBuffer. Runs on the loader thread only.
+// ScreenBuffer. Runs on the loader thread only (docs/conventions.md).
 #pragma once
 
 #include <cstddef>

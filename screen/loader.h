@@ -1,4 +1,5 @@
-// The loader thread and the region handshake between it and the renderer.
+// The loader thread and the region handshake between it and the renderer;
+// the threads' rules: docs/conventions.md.
 #pragma once
 
 #include <cstdint>

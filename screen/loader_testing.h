@@ -5,8 +5,7 @@
 
 #include <mutex>
 
-// The request flags, both guarded by handshakeLock (the one lock of the
-// handshake, with one condition the loader waits on).
+// The request flags, guarded by handshakeLock (docs/conventions.md).
 extern std::mutex handshakeLock;
 extern bool advanceRequested;
 extern bool quitRequested;

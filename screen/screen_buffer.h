@@ -1,4 +1,5 @@
-// The pixel store shared by the loader thread and the renderer.
+// The pixel store shared by the loader thread and the renderer; who may
+// touch it when, and under which lock: docs/conventions.md.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,5 @@ constexpr size_t SCREEN_BUFFER_BYTES =
 // image, 640 pixels wide, top row first. Allocated and freed by the entry.
 extern unsigned char* ScreenBuffer;
 
-// Held by a decode for its whole length and by the screen-texture set-up
-// while it reads the ScreenBuffer.
+// Held by a whole decode and by the screen-texture set-up's read.
 extern std::mutex pixelStoreLock;

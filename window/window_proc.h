@@ -1,5 +1,5 @@
 // The render window's procedure and the state it feeds: keys down, whether
-// the window is active.
+// the window is active. Main thread only (docs/conventions.md).
 #pragma once
 
 #include "platform/win32.h"

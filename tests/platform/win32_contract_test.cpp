@@ -43,11 +43,11 @@ TEST_F(PlatformTest, ClassTableRefusesDuplicatesUnknownNamesAndClassesInUse)
 
     HWND window = MakeWindow(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(UnregisterClassA(className, GetModuleHandleA(nullptr))) << "window still there";
+    EXPECT_FALSE(UnregisterClassA(TEST_CLASS_NAME, GetModuleHandleA(nullptr))) << "window still there";
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_FALSE(DestroyWindow(window)) << "a window that is not there";
-    EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
-    EXPECT_EQ(CreateWindowExA(0, className, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+    EXPECT_TRUE(UnregisterClassA(TEST_CLASS_NAME, GetModuleHandleA(nullptr)));
+    EXPECT_EQ(CreateWindowExA(0, TEST_CLASS_NAME, TEST_WINDOW_TITLE, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                               nullptr, nullptr),
               nullptr)
         << "no class, no window";
@@ -176,19 +176,12 @@ TEST_F(PlatformTest, DeletingAContextDeletesItsTextures)
 
 TEST_F(PlatformTest, FullscreenModeThatTheScreenLacksIsRefusedAndRestoreSucceeds)
 {
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 800;
-    mode.dmPelsHeight = 600;
-    mode.dmBitsPerPel = 16;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    DEVMODEA mode = DisplayModeRequest(800, 600, 16);
     EXPECT_NE(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
 #ifndef _WIN32
     // Windows counts an 8-8-8 screen as 32 bits a pixel (Wine lists 32, 16
     // and 8 bits on an X screen of depth 24), so only here is 32 deeper.
-    mode.dmPelsWidth = 1024;
-    mode.dmPelsHeight = 768;
-    mode.dmBitsPerPel = 32;
+    mode = DisplayModeRequest(1024, 768, 32);
     EXPECT_NE(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL)
         << "deeper than the screen";
 #endif

@@ -47,6 +47,17 @@ PIXELFORMATDESCRIPTOR FormatRequest(BYTE colourBits, BYTE depthBits)
     return request;
 }
 
+DEVMODEA DisplayModeRequest(DWORD width, DWORD height, DWORD bits)
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return mode;
+}
+
 HWND MakeWindow(DWORD style, DWORD exStyle, int width, int height)
 {
     RECT rect = {0, 0, width, height};

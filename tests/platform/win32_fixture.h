@@ -30,14 +30,18 @@ extern std::vector<MSG> received;
 // SC_MONITORPOWER: refuses them (returns 0) or passes them on.
 extern bool refuseScreenSaver;
 
-extern const char* const className;
-extern const char* const title;
+extern const char* const TEST_CLASS_NAME;
+extern const char* const TEST_WINDOW_TITLE;
 
 // The test class: CS_OWNDC, the recording procedure, the shell's icon and cursor.
 WNDCLASSA TestClass();
 
 // An RGBA, double-buffered OpenGL window request.
 PIXELFORMATDESCRIPTOR FormatRequest(BYTE colourBits, BYTE depthBits);
+
+// A fullscreen display-mode request as the render window makes it: width x
+// height at bits a pixel, those three fields marked as set.
+DEVMODEA DisplayModeRequest(DWORD width, DWORD height, DWORD bits);
 
 // Creates a window with the client size width x height the way the shell does.
 HWND MakeWindow(DWORD style, DWORD exStyle, int width = 320, int height = 240);

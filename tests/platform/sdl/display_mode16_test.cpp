@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/win32.h"
+#include "tests/platform/win32_fixture.h"
 #include "tests/support/seams/test_seams.h"
 #include "tests/support/display/xvfb_environment.h"
 #include "harness/x11_driver.h"
@@ -26,17 +27,6 @@ static LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 static const char* const MODE_TEST_TITLE = "Mode Test Window";
-
-static DEVMODEA Mode(DWORD width, DWORD height, DWORD bits)
-{
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = width;
-    mode.dmPelsHeight = height;
-    mode.dmBitsPerPel = bits;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return mode;
-}
 
 // Handles messages until the condition holds or the deadline passes.
 static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
@@ -64,11 +54,11 @@ TEST(DisplayModeTest, FullscreenModeOfTheScreenSizeRunsTheWindowOverTheWholeScre
     windowClass.lpszClassName = "ModeTest";
     ASSERT_NE(RegisterClassA(&windowClass), 0);
 
-    DEVMODEA wrongSize = Mode(640, 480, 16);
+    DEVMODEA wrongSize = DisplayModeRequest(640, 480, 16);
     EXPECT_NE(ChangeDisplaySettingsA(&wrongSize, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
-    DEVMODEA tooDeep = Mode(800, 600, 24);
+    DEVMODEA tooDeep = DisplayModeRequest(800, 600, 24);
     EXPECT_NE(ChangeDisplaySettingsA(&tooDeep, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
-    DEVMODEA mode = Mode(800, 600, 16);
+    DEVMODEA mode = DisplayModeRequest(800, 600, 16);
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(ShowCursor(FALSE), -1);
 

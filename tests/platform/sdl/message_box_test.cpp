@@ -13,6 +13,7 @@
 #include "platform/win32.h"
 #include "harness/xvfb.h"
 #include "harness/x11_driver.h"
+#include "tests/platform/win32_fixture.h"
 
 struct BoxCase {
     UINT type;
@@ -109,12 +110,7 @@ TEST(NoDisplayTest, WindowAndDisplayModeCallsFailAtOnce)
     EXPECT_EQ(CreateWindowExA(0, "NoDisplay", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                               nullptr, nullptr, nullptr),
               nullptr);
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 800;
-    mode.dmPelsHeight = 600;
-    mode.dmBitsPerPel = 16;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    DEVMODEA mode = DisplayModeRequest(800, 600, 16);
     EXPECT_NE(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);

@@ -47,7 +47,7 @@ TEST_F(SdlBackendTest, ShownWindowIsTheClientSizeOnTheXServer)
         HWND window = MakeWindow(style, WS_EX_APPWINDOW, 640, 400);
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
-        Window shown = FindWindowByTitle(xDisplay, title, 5000);
+        Window shown = FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000);
         ASSERT_NE(shown, 0u);
         int width = 0;
         int height = 0;
@@ -55,14 +55,14 @@ TEST_F(SdlBackendTest, ShownWindowIsTheClientSizeOnTheXServer)
         EXPECT_EQ(width, 640);
         EXPECT_EQ(height, 400);
         EXPECT_TRUE(DestroyWindow(window));
-        EXPECT_TRUE(WaitForNoWindowTitled(xDisplay, title, 5000));
+        EXPECT_TRUE(WaitForNoWindowTitled(xDisplay, TEST_WINDOW_TITLE, 5000));
     }
 }
 
 TEST_F(SdlBackendTest, SwappedFrameIsWhatTheWindowShows)
 {
     ASSERT_TRUE(OpenGlWindow(&gl, 64, 48));
-    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    Window shown = FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000);
     ASSERT_NE(shown, 0u);
     CapturedImage image = {};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -87,7 +87,7 @@ struct KeyCase {
 TEST_F(SdlBackendTest, KeysArriveInOrderWithTheirVirtualKeyCodes)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    ASSERT_NE(FindWindowByTitle(xDisplay, title, 5000), 0u);
+    ASSERT_NE(FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000), 0u);
     const KeyCase keys[] = {
         {XK_a, 'A'}, {XK_z, 'Z'}, {XK_0, '0'}, {XK_9, '9'},
         {XK_F1, 112}, {XK_F12, 123}, {XK_Escape, 27}, {XK_Return, VK_RETURN},
@@ -119,7 +119,7 @@ TEST_F(SdlBackendTest, KeysArriveInOrderWithTheirVirtualKeyCodes)
 TEST_F(SdlBackendTest, AltHeldAndF10MakeSystemKeysAndAltF4Closes)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    ASSERT_NE(FindWindowByTitle(xDisplay, title, 5000), 0u);
+    ASSERT_NE(FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000), 0u);
     PressKey(xDisplay, XK_Alt_L);
     TapKey(xDisplay, XK_x);
     ReleaseKey(xDisplay, XK_Alt_L);
@@ -149,7 +149,7 @@ TEST_F(SdlBackendTest, AltHeldAndF10MakeSystemKeysAndAltF4Closes)
 TEST_F(SdlBackendTest, AutoRepeatedKeyArrivesAsRepeatedKeyDowns)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    ASSERT_NE(FindWindowByTitle(xDisplay, title, 5000), 0u);
+    ASSERT_NE(FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000), 0u);
     PressKey(xDisplay, XK_q);
     std::vector<MSG> keys = KeyMessages(TakeMessagesUntil(
         [](const std::vector<MSG>& so) { return KeyMessages(so).size() >= 3; }, 10000));
@@ -166,7 +166,7 @@ TEST_F(SdlBackendTest, AutoRepeatedKeyArrivesAsRepeatedKeyDowns)
 TEST_F(SdlBackendTest, CloseButtonBecomesScCloseThenWmCloseThenDestroysTheWindow)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    Window shown = FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000);
     ASSERT_NE(shown, 0u);
     ASSERT_TRUE(SendCloseRequest(xDisplay, shown));
     std::vector<MSG> taken = TakeMessagesUntil(
@@ -182,13 +182,13 @@ TEST_F(SdlBackendTest, CloseButtonBecomesScCloseThenWmCloseThenDestroysTheWindow
         sawClose |= message.message == WM_CLOSE;
     }
     EXPECT_TRUE(sawClose) << "default SC_CLOSE sends WM_CLOSE to the procedure";
-    EXPECT_TRUE(WaitForNoWindowTitled(xDisplay, title, 5000));
+    EXPECT_TRUE(WaitForNoWindowTitled(xDisplay, TEST_WINDOW_TITLE, 5000));
 }
 
 TEST_F(SdlBackendTest, InterruptSignalClosesLikeTheCloseButtonAndResizesBecomeWmSize)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    Window shown = FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000);
     ASSERT_NE(shown, 0u);
 
     XResizeWindow(xDisplay, shown, 500, 300);
@@ -222,7 +222,7 @@ TEST_F(SdlBackendTest, InterruptSignalClosesLikeTheCloseButtonAndResizesBecomeWm
 TEST_F(SdlBackendTest, MinimiseAndRestoreBecomeActivationMessages)
 {
     ASSERT_TRUE(OpenGlWindow(&gl));
-    Window shown = FindWindowByTitle(xDisplay, title, 5000);
+    Window shown = FindWindowByTitle(xDisplay, TEST_WINDOW_TITLE, 5000);
     ASSERT_NE(shown, 0u);
     TakeMessagesUntil([](const std::vector<MSG>&) { return false; }, 200);
 
@@ -309,7 +309,7 @@ TEST_F(SdlBackendTest, InjectedFailuresFailOnceWithoutEffect)
     EXPECT_FALSE(DestroyWindow(gl.window));
     EXPECT_TRUE(IsWindow(gl.window)) << "the window is still there";
     FailNextCall("UnregisterClassA");
-    EXPECT_FALSE(UnregisterClassA(className, nullptr));
+    EXPECT_FALSE(UnregisterClassA(TEST_CLASS_NAME, nullptr));
 
     HWND fresh = MakeWindow(WS_POPUP, WS_EX_APPWINDOW);
     ASSERT_NE(fresh, nullptr);
