@@ -1,6 +1,6 @@
 // The end-to-end scenarios, written once and run on every desktop of the
 // program the test is linked with (the Linux program or the Windows program
-// under Wine; see tests/support/program_driver.h): the first screen, keys,
+// under Wine; see tests/support/program/program_driver.h): the first screen, keys,
 // Escape, the close button, F1 there and back, the refused mode's question,
 // a missing and a broken cube bitmap, and no display at all. What a program
 // does differently is a field of PROGRAM, never a second copy of a scenario.

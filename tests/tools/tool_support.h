@@ -20,7 +20,7 @@ struct ToolRun {
 // killed, with endedInTime false.
 ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300);
 
-// The whole file (tests/support/files.h's ReadBytes) as a value to compare,
+// The whole file (tests/support/folders/whole_files.h's ReadBytes) as a value to compare,
 // an empty one when it cannot be read: a missing file reads as nothing.
 std::vector<unsigned char> BytesOf(const std::string& path);
 
