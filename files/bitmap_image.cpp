@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "files/data_file.h"
+#include "files/data_places.h"
 #include "platform/seams.h"
 
 RgbImage* auxDIBImageLoadA(const char* path)
@@ -21,6 +22,16 @@ RgbImage* auxDIBImageLoadA(const char* path)
     return image;
 }
 
+// The box that follows a missing bitmap names no file: this line says which
+// file, where it was looked for, and where data can be had.
+static void TellMissingFile(const char* path)
+{
+    fprintf(stderr,
+            "orvessa: %s: missing in %s (orvessa reads its data relative to the folder it starts in); %s\n",
+            path, CurrentFolderName().c_str(), SampleDataHint().c_str());
+    fflush(stderr);
+}
+
 // Opens the bitmap once to tell a missing file from an unreadable one, then
 // hands it to the loader.
 RgbImage* LoadBitmapImage(const char* path)
@@ -30,6 +41,7 @@ RgbImage* LoadBitmapImage(const char* path)
     }
     FILE* file = OpenDataFile(path, "r");
     if (!file) {
+        TellMissingFile(path);
         return nullptr;
     }
     fclose(file);
