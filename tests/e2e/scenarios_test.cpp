@@ -55,6 +55,20 @@ std::vector<Desktop> DesktopsOf(std::initializer_list<Desktop> wanted)
     return rows;
 }
 
+// What the program wrote, its lines ended by "\n": a Windows program's C
+// runtime ends them with "\r\n".
+std::string OutputLines(const ProgramRun& run)
+{
+    std::string output = ReadProgramLog(run);
+    std::string lines;
+    for (size_t index = 0; index < output.size(); ++index) {
+        if (!(output[index] == '\r' && index + 1 < output.size() && output[index + 1] == '\n')) {
+            lines += output[index];
+        }
+    }
+    return lines;
+}
+
 // How often text stands in output.
 int Occurrences(const std::string& output, const std::string& text)
 {
@@ -357,7 +371,7 @@ TEST_P(ModeScenarioTest, MissingBitmapIsToldWithTheWindowGoneAndEndsWithOne)
                        ProgramPathOf(session.folder) +
                        " (orvessa reads its data relative to the folder it starts in); sample data: " +
                        SampleHintOfProgram() + "\n";
-    std::string output = ReadProgramLog(session.run);
+    std::string output = OutputLines(session.run);
     EXPECT_EQ(Occurrences(output, line), 1) << output;
 }
 
@@ -377,7 +391,7 @@ TEST_P(IgnoredArgumentsScenarioTest, OneLineNamesThemAndItRunsAsWithout)
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     EXPECT_EQ(EndWithEscape(&session, window), 0);
-    std::string output = ReadProgramLog(session.run);
+    std::string output = OutputLines(session.run);
     EXPECT_EQ(Occurrences(output, "orvessa: ignoring the arguments '--fullscreen' 'two words?and a tab' "
                                   "(orvessa takes none; orvessa --help tells more)\n"),
               1)
@@ -509,7 +523,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutDisplayOrDataAndEndWithZero)
         if (!ended) {
             KillProgram(&run);
         }
-        std::string output = ReadProgramLog(run);
+        std::string output = OutputLines(run);
         RemoveFolder(folder);
         ASSERT_TRUE(ended);
         EXPECT_EQ(run.exitStatus, 0) << output;
