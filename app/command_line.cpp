@@ -10,7 +10,6 @@
 #include "platform/win32.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <shellapi.h>
 #endif
 
@@ -59,21 +58,21 @@ void KeepCommandLine(int count, char** arguments)
 }
 
 #ifdef _WIN32
-// The wide text as UTF-8.
-static std::string Utf8Of(const wchar_t* text)
+// The wide text in the ANSI code page the program's other text is in (its
+// file names, its lines); a character that has none there becomes '?'.
+static std::string AnsiOf(const wchar_t* text)
 {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) {
         return std::string();
     }
     std::string converted(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &converted[0], bytes, nullptr, nullptr);
     converted.resize(size_t(bytes - 1));
     return converted;
 }
 
-// WinMain's command line is one ANSI string; the wide one, split as the C
-// runtime splits it, keeps every character of every argument.
+// WinMain's command line is one string; split as the C runtime splits it.
 std::vector<std::string> CommandLineArguments()
 {
     std::vector<std::string> arguments;
@@ -83,32 +82,16 @@ std::vector<std::string> CommandLineArguments()
         return arguments;
     }
     for (int index = 1; index < count; ++index) {
-        arguments.push_back(Utf8Of(split[index]));
+        arguments.push_back(AnsiOf(split[index]));
     }
     LocalFree(split);
     return arguments;
 }
 
-// Writes the UTF-8 text to the stream: as wide text to a console, which would
-// read the bytes in its own code page, as bytes to a file or pipe. False
-// when it could not be written.
-static bool WriteText(FILE* stream, const std::string& text)
-{
-    fflush(stream);
-    HANDLE handle = HANDLE(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        int characters = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-        std::wstring wide(size_t(characters), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0], characters);
-        DWORD written = 0;
-        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr) &&
-               written == DWORD(wide.size());
-    }
-    return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
-}
-
-static bool consoleBorrowed = false;
+// The console borrowed for the start, and which standard handles it stands in for.
+static HANDLE borrowedConsole = nullptr;
+static bool consoleForOutput = false;
+static bool consoleForError = false;
 
 // Whether the standard handle leads anywhere: a GUI program started from a
 // console gets none, one started with its output redirected gets that.
@@ -125,44 +108,54 @@ static BOOL WINAPI LeaveConsoleBreaks(DWORD event)
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
+// The C runtime cannot take a stream it never had on a console (freopen
+// fails on it), so the console stands in as the standard handle, which
+// WriteUserText writes to.
 void ConnectStartupConsole()
 {
-    bool outputLeads = StandardHandleLeadsSomewhere(STD_OUTPUT_HANDLE);
-    bool errorLeads = StandardHandleLeadsSomewhere(STD_ERROR_HANDLE);
-    if ((outputLeads && errorLeads) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+    consoleForOutput = !StandardHandleLeadsSomewhere(STD_OUTPUT_HANDLE);
+    consoleForError = !StandardHandleLeadsSomewhere(STD_ERROR_HANDLE);
+    if ((!consoleForOutput && !consoleForError) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+        consoleForOutput = consoleForError = false;
         return;
     }
-    consoleBorrowed = true;
     SetConsoleCtrlHandler(LeaveConsoleBreaks, TRUE);
-    if (!outputLeads) {
-        freopen("CONOUT$", "w", stdout);
+    borrowedConsole = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    if (borrowedConsole == INVALID_HANDLE_VALUE) {
+        borrowedConsole = nullptr;
     }
-    if (!errorLeads) {
-        freopen("CONOUT$", "w", stderr);
+    if (consoleForOutput) {
+        SetStdHandle(STD_OUTPUT_HANDLE, borrowedConsole);
+    }
+    if (consoleForError) {
+        SetStdHandle(STD_ERROR_HANDLE, borrowedConsole);
     }
 }
 
 void ReleaseStartupConsole()
 {
-    if (!consoleBorrowed) {
+    if (!consoleForOutput && !consoleForError) {
         return;
     }
-    fflush(stdout);
-    fflush(stderr);
+    if (consoleForOutput) {
+        SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    }
+    if (consoleForError) {
+        SetStdHandle(STD_ERROR_HANDLE, nullptr);
+    }
+    if (borrowedConsole) {
+        CloseHandle(borrowedConsole);
+        borrowedConsole = nullptr;
+    }
     FreeConsole();
     SetConsoleCtrlHandler(LeaveConsoleBreaks, FALSE);
-    consoleBorrowed = false;
+    consoleForOutput = consoleForError = false;
 }
 #else
 std::vector<std::string> CommandLineArguments()
 {
     return keptArguments;
-}
-
-// False when the text could not be written (a full disk, a closed pipe).
-static bool WriteText(FILE* stream, const std::string& text)
-{
-    return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
 }
 
 void ConnectStartupConsole()
@@ -220,14 +213,14 @@ int AnswerCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         // An answer that could not be written is a failure, as for any tool.
         if (argument == "--help" || argument == "-h") {
-            return WriteText(stdout, HelpText()) ? 0 : 1;
+            return WriteUserText(stdout, HelpText()) ? 0 : 1;
         }
         if (argument == "--version") {
-            return WriteText(stdout, std::string("orvessa ") + ORVESSA_VERSION + "\n") ? 0 : 1;
+            return WriteUserText(stdout, std::string("orvessa ") + ORVESSA_VERSION + "\n") ? 0 : 1;
         }
     }
     if (!arguments.empty()) {
-        WriteText(stderr, IgnoredLine(arguments));
+        WriteUserText(stderr, IgnoredLine(arguments));
     }
     return -1;
 }

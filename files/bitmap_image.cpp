@@ -5,6 +5,7 @@
 #include "files/bitmap_image.h"
 
 #include <cstdio>
+#include <string>
 
 #include "files/data_file.h"
 #include "files/data_places.h"
@@ -26,10 +27,9 @@ RgbImage* auxDIBImageLoadA(const char* path)
 // file, where it was looked for, and where data can be had.
 static void TellMissingFile(const char* path)
 {
-    fprintf(stderr,
-            "orvessa: %s: missing in %s (orvessa reads its data relative to the folder it starts in); %s\n",
-            path, CurrentFolderName().c_str(), SampleDataHint().c_str());
-    fflush(stderr);
+    WriteUserText(stderr, std::string("orvessa: ") + path + ": missing in " + CurrentFolderName() +
+                              " (orvessa reads its data relative to the folder it starts in); " +
+                              SampleDataHint() + "\n");
 }
 
 // Opens the bitmap once to tell a missing file from an unreadable one, then

@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <climits>
@@ -154,3 +155,31 @@ std::string SampleDataHint()
     }
     return std::string("sample data: ") + makeSample + " writes a sample folder into DIR";
 }
+
+#ifdef _WIN32
+bool WriteUserText(FILE* stream, const std::string& text)
+{
+    fflush(stream);
+    HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        int characters = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+        std::wstring wide(size_t(characters), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], characters);
+        DWORD written = 0;
+        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr) &&
+               written == DWORD(wide.size());
+    }
+    if (_fileno(stream) >= 0) {
+        return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
+    }
+    DWORD written = 0;
+    return handle && handle != INVALID_HANDLE_VALUE &&
+           WriteFile(handle, text.data(), DWORD(text.size()), &written, nullptr) && written == DWORD(text.size());
+}
+#else
+bool WriteUserText(FILE* stream, const std::string& text)
+{
+    return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
+}
+#endif
