@@ -16,8 +16,7 @@ RgbImage* auxDIBImageLoadA(const char* path)
     DibFailure failure;
     RgbImage* image = LoadDibFile(path, &failure);
     if (!image) {
-        fprintf(stderr, "orvessa: %s: %s\n", path ? path : "", failure.cause);
-        fflush(stderr);
+        WriteUserText(stderr, std::string("orvessa: ") + (path ? path : "") + ": " + failure.cause + "\n");
         MessageBoxA(nullptr, failure.boxText, "Error", MB_OK);
     }
     return image;
