@@ -1,11 +1,13 @@
-// The program entry and its one loop: messages first, a frame whenever the
-// queue is empty, the fullscreen switch on F1, and the teardown.
+// The program entry and its one loop: the command line answered, then
+// messages first, a frame whenever the queue is empty, the fullscreen switch
+// on F1, and the teardown.
 #include "app/winmain.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "files/names.h"
 #include "platform/seams.h"
 #include "render/display_settings.h"
@@ -52,10 +54,18 @@ static bool KeyWasPressed(WPARAM key)
     return KeyTable[key] || keyPressLatch[key];
 }
 
-// Runs the program; the exit status is 0 after a close or Escape and 1 when
-// the window could not be opened or reopened.
+// Runs the program; the exit status is 0 after a close or Escape (or after
+// answering --help or --version) and 1 when the window could not be opened
+// or reopened. WinMain's own command line is left alone: the arguments come
+// from CommandLineArguments, the same on both systems.
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    ConnectStartupConsole();
+    int answered = AnswerCommandLine(CommandLineArguments());
+    if (answered >= 0) {
+        return answered;
+    }
+
     // Without the pixel store there is nothing to show: say so, as the
     // program's other allocations do, rather than crash writing to it.
     if (!AllocateScreenBuffer()) {
@@ -68,6 +78,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         ScreenBuffer = nullptr;
         return 1;
     }
+    ReleaseStartupConsole();
     StartLoader();
 
     MSG message = {};

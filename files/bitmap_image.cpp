@@ -5,8 +5,10 @@
 #include "files/bitmap_image.h"
 
 #include <cstdio>
+#include <string>
 
 #include "files/data_file.h"
+#include "files/data_places.h"
 #include "platform/seams.h"
 
 RgbImage* auxDIBImageLoadA(const char* path)
@@ -14,11 +16,19 @@ RgbImage* auxDIBImageLoadA(const char* path)
     DibFailure failure;
     RgbImage* image = LoadDibFile(path, &failure);
     if (!image) {
-        fprintf(stderr, "orvessa: %s: %s\n", path ? path : "", failure.cause);
-        fflush(stderr);
+        WriteUserText(stderr, std::string("orvessa: ") + (path ? path : "") + ": " + failure.cause + "\n");
         MessageBoxA(nullptr, failure.boxText, "Error", MB_OK);
     }
     return image;
+}
+
+// The box that follows a missing bitmap names no file: this line says which
+// file, where it was looked for, and where data can be had.
+static void TellMissingFile(const char* path)
+{
+    WriteUserText(stderr, std::string("orvessa: ") + path + ": missing in " + CurrentFolderName() +
+                              " (orvessa reads its data relative to the folder it starts in); " +
+                              SampleDataHint() + "\n");
 }
 
 // Opens the bitmap once to tell a missing file from an unreadable one, then
@@ -30,6 +40,7 @@ RgbImage* LoadBitmapImage(const char* path)
     }
     FILE* file = OpenDataFile(path, "r");
     if (!file) {
+        TellMissingFile(path);
         return nullptr;
     }
     fclose(file);

@@ -1,12 +1,15 @@
 // The Linux program's own end-to-end cases beside the scenario table
 // (scenarios_test.cpp): the X server's screen saver, twenty F1 presses in a
-// row, minimising, in a real Xvfb with what it shows read back.
+// row, minimising, in a real Xvfb with what it shows read back; and the
+// sample data an install's layout puts beside the program.
 #include <gtest/gtest.h>
 
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "harness/capture.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
+#include "tests/support/folders/temp_folder.h"
 #include "tests/support/program/program_session.h"
 #include "tests/support/program/reference_box.h"
 #include "tests/support/program/screen_pictures.h"
@@ -131,4 +135,58 @@ TEST_F(ProgramTest, MinimisingStopsDrawingAndRestoringResumesIt)
     EXPECT_TRUE(WaitUntilDrawing(session.display, window, PICTURE_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(&session, window), 0);
+}
+
+// The program copied into an install's layout, PREFIX/bin/orvessa beside
+// PREFIX/share/orvessa/data, finds that data from its own file wherever it
+// is started, and names it in its help as in the line after a missing cube
+// bitmap: started by its name where the search path finds it, else by its
+// file; a prefix with a space is quoted for the shell. Without the data it
+// says only how to make some.
+TEST(InstalledLayoutTest, HelpNamesTheDataInstalledBesideTheProgram)
+{
+    namespace fs = std::filesystem;
+    std::string root = MakeTemporaryFolder("installed");
+    ASSERT_FALSE(root.empty());
+    const std::string prefix = fs::canonical(root).string() + "/a prefix";
+    const std::string share = prefix + "/share/orvessa";
+    std::error_code failed;
+    fs::create_directories(prefix + "/bin", failed);
+    fs::copy_file(ORVESSA_BINARY, prefix + "/bin/orvessa", failed);
+    ASSERT_FALSE(failed) << failed.message();
+    const std::string empty = root + "/home";
+    fs::create_directories(empty, failed);
+    const std::string makeSome = "orvessa-data sample DIR/data";
+    struct Row {
+        bool installedData;
+        bool onPath;
+        std::string shown;
+    } rows[] = {
+        {true, true, "Sample data: cd '" + share + "' && orvessa, or " + makeSome + ".\n"},
+        {true, false, "Sample data: cd '" + share + "' && '" + prefix + "/bin/orvessa', or " + makeSome + ".\n"},
+        {false, true, "Sample data: " + makeSome + " writes a sample folder into DIR.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        fs::remove_all(share, failed);
+        if (row.installedData) {
+            fs::create_directories(share, failed);
+            fs::copy(std::string(ORVESSA_SAMPLE_DIR) + "/data", share + "/data", failed);
+            ASSERT_FALSE(failed) << failed.message();
+        }
+        const char* searched = getenv("PATH");
+        std::string path = std::string(row.onPath ? prefix + "/bin:" : "") + (searched ? searched : "");
+        ProgramRun run = {};
+        ASSERT_TRUE(StartProgram({prefix + "/bin/orvessa", "--help"}, empty, {"PATH=" + path},
+                                 empty + "/orvessa.log", &run));
+        bool ended = WaitForProgramExit(&run, EXIT_WAIT_MS);
+        if (!ended) {
+            KillProgram(&run);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.exitStatus, 0);
+        std::string output = ReadProgramLog(run);
+        EXPECT_NE(output.find(row.shown), std::string::npos) << output;
+    }
+    RemoveFolder(root);
 }

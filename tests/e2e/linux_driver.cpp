@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/names.h"
 #include "harness/stacks.h"
@@ -70,11 +71,13 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned, const char* 
 
 // SDL would take a Wayland display of the test's own session; the program
 // is an X client here, as on an X desktop.
-bool Launch(DrivenProgram* program)
+bool Launch(DrivenProgram* program, const std::vector<std::string>& arguments)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
-    bool started = StartProgram({ORVESSA_BINARY}, session->folder,
+    std::vector<std::string> command = {ORVESSA_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    bool started = StartProgram(command, session->folder,
                                 {"DISPLAY=" + session->server.name, "SDL_VIDEODRIVER=x11"},
                                 session->folder + "/orvessa.log", &session->run);
     WatchProgram(session->run.pid);
@@ -122,8 +125,25 @@ void CloseDesktop(DrivenProgram* program)
     RemoveFolder(westonFolder);
 }
 
-bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run)
+bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run,
+                          const std::vector<std::string>& arguments)
 {
     unsetenv("WAYLAND_DISPLAY");
-    return StartOrvessa(folder, display, run);
+    std::vector<std::string> command = {ORVESSA_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return StartProgram(command, folder, {"DISPLAY=" + display}, folder + "/orvessa.log", run);
+}
+
+std::string ProgramPathOf(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::canonical(path, ignored).string();
+}
+
+// The program runs in the build, whose own sample folder it points to, by
+// its file (the build folder is on no search path).
+std::string SampleHintOfProgram()
+{
+    return "cd " + ProgramPathOf(ORVESSA_SAMPLE_DIR) + " && " + ProgramPathOf(ORVESSA_BINARY) +
+           ", or orvessa-data sample DIR/data";
 }

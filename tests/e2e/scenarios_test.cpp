@@ -2,7 +2,8 @@
 // program the test is linked with (the Linux program or the Windows program
 // under Wine; see tests/support/program/program_driver.h): the first screen, keys,
 // Escape, the close button, F1 there and back, the refused mode's question,
-// a missing and a broken cube bitmap, and no display at all. What a program
+// a missing and a broken cube bitmap, no display at all, and the command
+// line: --help, --version and arguments it ignores. What a program
 // does differently is a field of PROGRAM, never a second copy of a scenario.
 #include "tests/support/program/program_driver.h"
 
@@ -19,6 +20,7 @@
 #include "harness/randr.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
+#include "orvessa_version.h"
 #include "tests/support/bitmaps/bad_bitmaps.h"
 #include "tests/support/shell/sample_folder.h"
 #include "tests/support/program/screen_pictures.h"
@@ -51,6 +53,30 @@ std::vector<Desktop> DesktopsOf(std::initializer_list<Desktop> wanted)
         }
     }
     return rows;
+}
+
+// What the program wrote, its lines ended by "\n": a Windows program's C
+// runtime ends them with "\r\n".
+std::string OutputLines(const ProgramRun& run)
+{
+    std::string output = ReadProgramLog(run);
+    std::string lines;
+    for (size_t index = 0; index < output.size(); ++index) {
+        if (!(output[index] == '\r' && index + 1 < output.size() && output[index + 1] == '\n')) {
+            lines += output[index];
+        }
+    }
+    return lines;
+}
+
+// How often text stands in output.
+int Occurrences(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) {
+        count += 1;
+    }
+    return count;
 }
 
 std::string RowName(const ::testing::TestParamInfo<Desktop>& info)
@@ -339,11 +365,42 @@ TEST_P(ModeScenarioTest, MissingBitmapIsToldWithTheWindowGoneAndEndsWithOne)
     EXPECT_FALSE(WaitForProgramExit(&session.run, 0));
     ASSERT_TRUE(AnswerMessageBox(session.display, "ERROR", XK_Return, WINDOW_WAIT_MS));
     EXPECT_EQ(ProgramExitStatus(&session), 1);
+    // The box names no file: standard error says which, where, and where
+    // sample data is, once.
+    std::string line = std::string("orvessa: ") + CUBE_BITMAP_PATH + ": missing in " +
+                       ProgramPathOf(session.folder) +
+                       " (orvessa reads its data relative to the folder it starts in); sample data: " +
+                       SampleHintOfProgram() + "\n";
+    std::string output = OutputLines(session.run);
+    EXPECT_EQ(Occurrences(output, line), 1) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ModeScenarioTest,
                          ::testing::ValuesIn(DesktopsOf({Desktop::BareServer, Desktop::Openbox})),
                          RowName);
+
+// Arguments the program does not take: one line names them, in quotes and
+// with a control character made harmless, and it runs as without them.
+using IgnoredArgumentsScenarioTest = ScenarioTest;
+
+TEST_P(IgnoredArgumentsScenarioTest, OneLineNamesThemAndItRunsAsWithout)
+{
+    ASSERT_TRUE(OpenDesktop(&program, GetParam(), "800x600x24"));
+    ASSERT_TRUE(Launch(&program, {"--fullscreen", "two words\tand a tab"}));
+    Window window = ReadyWindow(&program);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    EXPECT_EQ(EndWithEscape(&session, window), 0);
+    std::string output = OutputLines(session.run);
+    EXPECT_EQ(Occurrences(output, "orvessa: ignoring the arguments '--fullscreen' 'two words?and a tab' "
+                                  "(orvessa takes none; orvessa --help tells more)\n"),
+              1)
+        << output;
+    EXPECT_EQ(Occurrences(output, "orvessa: "), 1) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, IgnoredArgumentsScenarioTest,
+                         ::testing::ValuesIn(DesktopsOf({Desktop::BareServer})), RowName);
 
 // The broken cube bitmaps, on a bare server: the program runs on those it
 // can read, and otherwise shows the loader's box (if the loader has a word
@@ -436,6 +493,45 @@ TEST(NoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
     printf("ended after %.3f s\n", seconds);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(output.find("ERROR: Window Creation Error."), std::string::npos) << output;
+}
+
+// --help and --version answer on standard output and end with 0 before the
+// program needs a display (there is none here) or its data (the folder is
+// empty); the first of them counts, and the other arguments go unmentioned.
+TEST(CommandLineTest, HelpAndVersionAnswerWithoutDisplayOrDataAndEndWithZero)
+{
+    const std::string version = std::string("orvessa ") + ORVESSA_VERSION + "\n";
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {{"--version"}, {version}},
+        {{"stray", "--version", "--help"}, {version}},
+        {{"--help"},
+         {"usage: orvessa [--help | --version]\n", "  F1        switch between the window and fullscreen",
+          "  Escape    end the program", "relative to the folder it is started in",
+          "Sample data: " + SampleHintOfProgram() + ".\n", "Exit status: 0 ", "Initialization Failed."}},
+        {{"-h"}, {"usage: orvessa [--help | --version]\n"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[0] + (row.arguments.size() > 1 ? " ..." : ""));
+        std::string folder = MakeTemporaryFolder("empty");
+        ASSERT_FALSE(folder.empty());
+        ProgramRun run = {};
+        ASSERT_TRUE(LaunchWithoutDisplay(folder, DeadDisplay(), &run, row.arguments));
+        bool ended = WaitForProgramExit(&run, EXIT_WAIT_MS);
+        if (!ended) {
+            KillProgram(&run);
+        }
+        std::string output = OutputLines(run);
+        RemoveFolder(folder);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.exitStatus, 0) << output;
+        for (const std::string& text : row.shown) {
+            EXPECT_EQ(Occurrences(output, text), 1) << text << " in:\n" << output;
+        }
+        EXPECT_EQ(output.find("orvessa: "), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -438,11 +440,25 @@ TEST_F(RenderTest, SceneNeedsTheCubeBitmap)
     }
 }
 
-TEST_F(RenderTest, NoPathOrNoFileLoadsNothingSilently)
+// No box for a missing file (the caller's follows), but one line that
+// names it and the folder it was looked for in; none for no path at all.
+TEST_F(RenderTest, NoPathOrNoFileLoadsNothingWithoutABox)
 {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBitmapImage(nullptr), nullptr);
+    std::string unnamed = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBitmapImage("Data/none.bmp"), nullptr);
+    std::string missing = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(RecordedMessageBoxes().empty());
+    EXPECT_EQ(unnamed, "");
+    std::string folder = std::filesystem::current_path().string();
+    EXPECT_EQ(missing.rfind("orvessa: Data/none.bmp: missing in " + folder +
+                                " (orvessa reads its data relative to the folder it starts in); sample data: ",
+                            0),
+              0u)
+        << missing;
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1) << missing;
 }
 
 // A 3-pixel-wide bitmap has 9-byte rows: read with the default alignment of

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "files/names.h"
@@ -147,11 +148,19 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned type, const c
     return captured && answered && ended && box.exitStatus > 0 && gone;
 }
 
-bool Launch(DrivenProgram* program)
+// The exe and its arguments, as Wine is given them.
+static std::vector<std::string> ExeWith(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {ORVESSA_WINDOWS_EXE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+bool Launch(DrivenProgram* program, const std::vector<std::string>& arguments)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
-    bool started = StartUnderWine(session->server.name, {ORVESSA_WINDOWS_EXE}, session->folder,
+    bool started = StartUnderWine(session->server.name, ExeWith(arguments), session->folder,
                                   session->folder + "/orvessa.log", &session->run);
     WatchProgram(session->run.pid);
     return started;
@@ -238,14 +247,37 @@ void CloseDesktop(DrivenProgram* program)
 
 // Its server is ended before and after: one started on this display would
 // outlive the program.
-bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run)
+bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run,
+                          const std::vector<std::string>& arguments)
 {
     if (HeldPrefix().empty() || !EndWineServer(WineOn(display))) {
         return false;
     }
-    bool started = StartUnderWine(display, {ORVESSA_WINDOWS_EXE}, folder, folder + "/orvessa.log", run);
+    bool started = StartUnderWine(display, ExeWith(arguments), folder, folder + "/orvessa.log", run);
     if (started && WaitForProgramExit(run, EXIT_WAIT_MS)) {
         EndWineServer(WineOn(display));
     }
     return started;
+}
+
+// The prefix's Z: drive is the root of this side's file system.
+std::string ProgramPathOf(const std::string& path)
+{
+    std::error_code ignored;
+    std::string full = std::filesystem::weakly_canonical(path, ignored).string();
+    for (char& c : full) {
+        c = c == '/' ? '\\' : c;
+    }
+    return "Z:" + full;
+}
+
+// The exe runs in the cross build, whose own sample folder it points to, by
+// its file: the command prompt would not find it in the sample folder.
+std::string SampleHintOfProgram()
+{
+    std::string exe = ORVESSA_WINDOWS_EXE;
+    std::string build = std::filesystem::path(exe).parent_path().parent_path().string();
+    std::string program = ProgramPathOf(exe.substr(0, exe.size() - std::string(".exe").size()));
+    return "cd /d " + ProgramPathOf(build + "/sample") + " && " + program +
+           ", or orvessa-data sample DIR\\data";
 }

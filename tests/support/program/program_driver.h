@@ -70,8 +70,9 @@ struct DrivenProgram {
 bool OpenDesktop(DrivenProgram* program, Desktop desktop, const char* screen, bool withBitmap = true);
 // Tells the driver of a box before the program starts; type is Win32's flags.
 bool KnowBox(DrivenProgram* program, const char* caption, unsigned type, const char* text);
-// Starts the program as a user does: no arguments, in its data folder.
-bool Launch(DrivenProgram* program);
+// Starts the program as a user does, in its data folder: with no arguments
+// unless some are given.
+bool Launch(DrivenProgram* program, const std::vector<std::string>& arguments = {});
 // The program's window once it draws and has the keyboard; 0 if not.
 Window ReadyWindow(DrivenProgram* program);
 // A new window of the program (after a switch) once it draws and has the keyboard.
@@ -84,8 +85,16 @@ bool BoxShowsKnownText(DrivenProgram* program, const char* caption, std::string*
 bool RequestClose(DrivenProgram* program, Window window);
 // Ends whatever still runs and removes what the desktop made.
 void CloseDesktop(DrivenProgram* program);
-// Starts the program in folder on a display no X server listens on.
-bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run);
+// Starts the program in folder on a display no X server listens on, with
+// the arguments given.
+bool LaunchWithoutDisplay(const std::string& folder, const std::string& display, ProgramRun* run,
+                          const std::vector<std::string>& arguments = {});
+// A path of this side's file system as the program names it (under Wine:
+// Z:\ and backslashes).
+std::string ProgramPathOf(const std::string& path);
+// What the program's line after a missing cube bitmap says of sample data:
+// this build's sample folder and the program that is run.
+std::string SampleHintOfProgram();
 
 // Box flags as Win32 has them, for KnowBox.
 constexpr unsigned BOX_OK = 0x0;
