@@ -307,6 +307,35 @@ static std::vector<unsigned char> JpegOfProcess(unsigned char marker, unsigned c
     return file;
 }
 
+// The first half of a JPEG with its end-of-image marker put back: the
+// file looks whole, its picture data ends early.
+static std::vector<unsigned char> CutWithEndMarker(std::vector<unsigned char> file)
+{
+    size_t half = file.size() / 2;
+    if (file[half - 1] == 0xFF) {
+        --half;  // not the first byte of a marker or a stuffed 0xFF
+    }
+    file.resize(half);
+    file.push_back(0xFF);
+    file.push_back(0xD9);
+    return file;
+}
+
+// A JPEG with 48 one bits (stuffed 0xFF bytes) in the middle of its picture
+// data: no Huffman code is all ones, so the decoder meets a bad one there.
+// Only a progressive file says so: libjpeg-turbo's fast baseline decoding
+// reads a bad code as zero without a word.
+static std::vector<unsigned char> WithBadHuffmanCode(std::vector<unsigned char> file)
+{
+    size_t middle = file.size() / 2;
+    if (file[middle - 1] == 0xFF) {
+        --middle;
+    }
+    std::vector<unsigned char> ones = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+    file.insert(file.begin() + long(middle), ones.begin(), ones.end());
+    return file;
+}
+
 // A small PNG with a critical chunk of a name no PNG reader knows after its
 // header: valid by the format's rules, which tell a reader to refuse it.
 static std::vector<unsigned char> PngWithUnknownCriticalChunk()
@@ -343,7 +372,11 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
     }
     ASSERT_TRUE(WriteTestPng("whole.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, photo));
     ASSERT_TRUE(WriteTestJpeg("whole.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90));
+    ASSERT_TRUE(WriteTestJpeg("progressive.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90, true));
     std::vector<unsigned char> png = BytesOf("whole.png"), jpeg = BytesOf("whole.jpg");
+    std::vector<unsigned char> cutJpeg = CutWithEndMarker(jpeg),
+                               cutProgressive = CutWithEndMarker(BytesOf("progressive.jpg")),
+                               corruptJpeg = WithBadHuffmanCode(BytesOf("progressive.jpg"));
     png.resize(png.size() / 2);
     jpeg.resize(jpeg.size() / 2);
     ASSERT_EQ(mkdir("data/odd.cma", 0755), 0);
@@ -367,6 +400,17 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
          "orvessa-data: in: not a PNG, JPEG or BMP file\n"},
         {"truncated PNG", png, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"truncated JPEG", jpeg, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"JPEG cut, its end marker put back", cutJpeg, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"progressive JPEG cut, its end marker put back", cutProgressive, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"JPEG whose header claims more than its data holds", JpegClaiming(8000, 8000), "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"JPEG with a bad Huffman code", corruptJpeg, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged (Corrupt JPEG data: bad Huffman code)\n"},
         {"zero-size file", {}, "data/taverne", "orvessa-data: in: file is empty\n"},
         {"huge PNG in a tiny file", PngClaiming(40000, 40000), "data/taverne",
          "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
