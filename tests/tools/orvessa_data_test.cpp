@@ -648,6 +648,17 @@ TEST_F(ToolTest, SpecialAndHugeInputsAreRefusedAtOnce)
     }
     ToolRun help = RunTool({"import", "--help"});
     EXPECT_NE(help.out.find("IMAGE must be a regular file of at most 256 MiB"), std::string::npos);
+
+    // At most 256 MiB: a picture padded to exactly that is read whole and
+    // imported (its decoder stops at its end; the zeros after it are ignored).
+    ASSERT_TRUE(WriteTestPng("exact.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB,
+                             PaintBlocks(SCREEN_WIDTH, SCREEN_HEIGHT, {{0, 0, 320, 480, {200, 40, 10}}})));
+    ASSERT_EQ(truncate("exact.png", off_t(256) << 20), 0);
+    ToolRun exact = RunTool({"import", "exact.png", "data/taverne"});
+    EXPECT_EQ(exact.status, 0) << exact.err;
+    std::vector<unsigned char> screen = ExpandPair("data/taverne");
+    ASSERT_EQ(screen.size(), SCREEN_IMAGE_BYTES);
+    EXPECT_TRUE(Near(At(screen, 100, 100), std::vector<unsigned char>({200, 40, 10}).data(), 0));
 }
 
 // export and check meet a FIFO, a device and a folder in a pair's place as
