@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -717,6 +719,43 @@ TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
         struct stat info;
         EXPECT_TRUE(lstat("full", &info) == 0 && S_ISCHR(info.st_mode)) << "the device was removed";
     }
+}
+
+// A failed export removes OUT.png only when it is a regular file, its own
+// half-written PNG: a folder, or a device reached through a link, is left as
+// it was. None of it needs root: /dev/full fails every write, and a limit
+// on the size of files fails the write of a regular one.
+TEST_F(ToolTest, AFailedExportRemovesOnlyItsOwnHalfWrittenFile)
+{
+    ASSERT_EQ(mkdir("folder.png", 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+    struct stat info;
+    ToolRun folder = RunTool({"export", "data/residenz", "folder.png"}, 10);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "orvessa-data: folder.png: cannot be written (Is a directory)\n");
+    EXPECT_TRUE(stat("folder.png", &info) == 0 && S_ISDIR(info.st_mode));
+
+    ToolRun full = RunTool({"export", "data/residenz", "full.png"}, 10);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "orvessa-data: full.png: cannot be written (No space left on device)\n");
+    EXPECT_TRUE(lstat("full.png", &info) == 0 && S_ISLNK(info.st_mode)) << "the link was removed";
+    EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
+
+    // The limit and the ignored signal pass to the tool; writes past 1 KiB
+    // (the PNG is 4 KiB, a message far less) then fail (EFBIG) instead of
+    // ending it.
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 1024;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ToolRun cut = RunTool({"export", "data/residenz", "cut.png"}, 10);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "orvessa-data: cut.png: cannot be written (File too large)\n");
+    EXPECT_NE(lstat("cut.png", &info), 0) << "the half-written file was left";
 }
 
 // The picture the program's own loader makes of a BMP file, top row first.
