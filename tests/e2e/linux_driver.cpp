@@ -69,11 +69,14 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned, const char* 
 }
 
 // SDL would take a Wayland display of the test's own session; the program
-// is an X client here, as on an X desktop.
+// is an X client here, as on an X desktop. No key is held as it starts.
 bool Launch(DrivenProgram* program)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
+    if (!ReleaseKeysHeldAt(session)) {
+        return false;
+    }
     bool started = StartProgram({ORVESSA_BINARY}, session->folder,
                                 {"DISPLAY=" + session->server.name, "SDL_VIDEODRIVER=x11"},
                                 session->folder + "/orvessa.log", &session->run);

@@ -147,10 +147,14 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned type, const c
     return captured && answered && ended && box.exitStatus > 0 && gone;
 }
 
+// No key is held as it starts (one would reach its window as a press).
 bool Launch(DrivenProgram* program)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
+    if (!ReleaseKeysHeldAt(session)) {
+        return false;
+    }
     bool started = StartUnderWine(session->server.name, {ORVESSA_WINDOWS_EXE}, session->folder,
                                   session->folder + "/orvessa.log", &session->run);
     WatchProgram(session->run.pid);
