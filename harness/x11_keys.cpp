@@ -35,6 +35,44 @@ bool TapKey(Display* display, unsigned long keysym)
     return PressKey(display, keysym) && ReleaseKey(display, keysym);
 }
 
+// The key codes down in the server's key map, as text ("9 50").
+static std::string KeysDown(Display* display)
+{
+    char keys[32];
+    XQueryKeymap(display, keys);
+    std::string down;
+    for (int code = 0; code < 256; ++code) {
+        if (keys[code / 8] & (1 << (code % 8))) {
+            down += (down.empty() ? "" : " ") + std::to_string(code);
+        }
+    }
+    return down;
+}
+
+// One release for each key down, then the key map read again once the
+// server has taken them.
+bool ReleaseHeldKeys(Display* display, std::string* held)
+{
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int code = 8; code < 256; ++code) {
+        if (keys[code / 8] & (1 << (code % 8))) {
+            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+        }
+    }
+    XSync(display, False);
+    *held = KeysDown(display);
+    return held->empty();
+}
+
+bool IsKeyHeld(Display* display, unsigned long keysym)
+{
+    KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    char keys[32];
+    XQueryKeymap(display, keys);
+    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
 // The focused window is the one that receives the tap.
 bool TapKeyOn(Display* display, Window window, unsigned long keysym)
 {

@@ -4,10 +4,20 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 // Key press and release of an X keysym through XTest (XK_Escape, XK_F1, XK_a, ...).
 bool PressKey(Display* display, unsigned long keysym);
 bool ReleaseKey(Display* display, unsigned long keysym);
 bool TapKey(Display* display, unsigned long keysym);
+
+// Releases, through XTest, every key the X server holds down (XQueryKeymap):
+// a key left held by an earlier run (a press sent as a window closed) would
+// reach the next program's window as a press the moment it is focused.
+// False, with the key codes still down in *held, when some stay down.
+bool ReleaseHeldKeys(Display* display, std::string* held);
+// Whether the key of the keysym is down at the X server.
+bool IsKeyHeld(Display* display, unsigned long keysym);
 
 // Gives the window the keyboard focus (there is no window manager to do so),
 // then taps the key, or presses it for the caller to release once its

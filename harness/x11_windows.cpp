@@ -132,6 +132,31 @@ Window FindWindowByTitle(Display* display, const char* title, int timeoutMs)
     }
 }
 
+// A window seen is a candidate until it has been the first shown one of
+// its title at every look for steadyMs; one that goes, or gives way to
+// another, starts the count again with that other.
+Window FindSteadyWindowByTitle(Display* display, const char* title, int timeoutMs, int steadyMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    Window candidate = 0;
+    long long seenSince = 0;
+    for (;;) {
+        bool any = false;
+        Window found = LookForTitle(display, title, &any);
+        long long now = NowMs();
+        if (found != candidate) {
+            candidate = found;
+            seenSince = now;
+        } else if (found != 0 && now - seenSince >= steadyMs) {
+            return found;
+        }
+        if (now >= deadline) {
+            return 0;
+        }
+        PauseBeforeLookingAgain();
+    }
+}
+
 // Looks until no window of any state carries the title.
 bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs)
 {
@@ -149,14 +174,19 @@ bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs)
     }
 }
 
-// Looks until the shown window of that title is another than the old one.
+// Looks until the shown window of that title is another than the old one,
+// and stays.
 Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs)
 {
     long long deadline = NowMs() + timeoutMs;
     do {
         Window found = FindWindowByTitle(display, title, 0);
         if (found != 0 && found != notThis) {
-            return found;
+            long long left = deadline - NowMs();
+            found = FindSteadyWindowByTitle(display, title, int(left > 0 ? left : 0));
+            if (found != 0 && found != notThis) {
+                return found;
+            }
         }
         PauseBeforeLookingAgain();
     } while (NowMs() < deadline);

@@ -13,10 +13,20 @@ Display* OpenDriverDisplay(const char* name);
 // _NET_WM_NAME or WM_NAME), waiting up to timeoutMs. 0 if none. Hidden and
 // minimised (unmapped) windows are not found.
 Window FindWindowByTitle(Display* display, const char* title, int timeoutMs);
+// How long a window must stay shown to be the one a person sees: early in
+// a start a first window of the title may be shown for a moment and then
+// replaced (a GL window made again for its pixel format).
+constexpr int STEADY_WINDOW_MS = 60;
+// The shown window titled title that is still the shown one steadyMs after
+// it was first seen (the same window at two looks that far apart), waiting
+// up to timeoutMs; 0 if none.
+Window FindSteadyWindowByTitle(Display* display, const char* title, int timeoutMs,
+                               int steadyMs = STEADY_WINDOW_MS);
 // True once no window, shown or hidden, has that title any more, within timeoutMs.
 bool WaitForNoWindowTitled(Display* display, const char* title, int timeoutMs);
 // A shown window titled title other than notThis (the window a switch
-// replaced), waiting up to timeoutMs; 0 if none.
+// replaced) that stays (as FindSteadyWindowByTitle), waiting up to
+// timeoutMs; 0 if none.
 Window WaitForNewWindow(Display* display, const char* title, Window notThis, int timeoutMs);
 
 // Gives the window the keyboard focus, as a click on it would (no window

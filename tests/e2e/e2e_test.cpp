@@ -190,3 +190,21 @@ TEST(InstalledLayoutTest, HelpNamesTheDataInstalledBesideTheProgram)
     }
     RemoveFolder(root);
 }
+
+// An Escape left held at the server by an earlier run (a press sent as its
+// window closed) is released before the next start: the toolkit would hand
+// it to the new window as a press the moment it took the keyboard, and every
+// later start would end at once.
+TEST_F(ProgramTest, AnEscapeLeftHeldAtTheServerDoesNotEndTheNextStart)
+{
+    ASSERT_TRUE(OpenSession("800x600x24", &session));
+    ASSERT_TRUE(PressKey(session.display, XK_Escape));
+    ASSERT_TRUE(IsKeyHeld(session.display, XK_Escape));
+    ASSERT_TRUE(LaunchProgram(&session));
+    EXPECT_FALSE(IsKeyHeld(session.display, XK_Escape));
+    Window window = FindProgramWindow(&session);
+    ASSERT_NE(window, 0u);
+    Settle(window);
+    EXPECT_FALSE(WaitForProgramExit(&session.run, 1000)) << "the program ended at once";
+    EXPECT_EQ(EndWithEscape(&session, window), 0);
+}

@@ -70,11 +70,14 @@ bool KnowBox(DrivenProgram* program, const char* caption, unsigned, const char* 
 }
 
 // SDL would take a Wayland display of the test's own session; the program
-// is an X client here, as on an X desktop.
+// is an X client here, as on an X desktop. No key is held as it starts.
 bool Launch(DrivenProgram* program, const std::vector<std::string>& arguments)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
+    if (!ReleaseKeysHeldAt(session)) {
+        return false;
+    }
     std::vector<std::string> command = {ORVESSA_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
     bool started = StartProgram(command, session->folder,

@@ -1,10 +1,16 @@
 // The harness's private X server and its X-error guard: a failed start says
 // why (with the server's own words), a started one is reachable and leaves
-// no log behind once stopped, and errors under the guard reach nobody.
+// no log behind once stopped, and errors under the guard reach nobody. What
+// the drivers build on it: the window found is the one that stays, and keys
+// left held are released.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
+#include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "harness/x_errors.h"
 #include "harness/xvfb.h"
@@ -73,6 +79,63 @@ TEST(XErrorGuardTest, ErrorsUnderTheGuardReachNoHandlerAndTheOldOneIsBackAfter)
     XSync(display, False);
     EXPECT_GT(errorsSeen, 0);
     XSetErrorHandler(original);
+    XCloseDisplay(display);
+    StopXvfb(&server);
+}
+
+// A shown top-level window of the title, mapped by the time it returns.
+static Window MakeShownWindow(Display* display, const char* title)
+{
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XStoreName(display, window, title);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// A window of the title shown for a moment and replaced, as a program's
+// first window may be early in its start, is not the one found: the one that
+// stays is. The first lives about 100 ms of the 1,000 it would need.
+TEST(SteadyWindowTest, AWindowShownForAMomentGivesWayToTheOneThatStays)
+{
+    XvfbServer server = {};
+    ASSERT_TRUE(StartXvfb("320x240x24", &server, false)) << server.failure;
+    Display* maker = OpenDriverDisplay(server.name.c_str());
+    Display* finder = OpenDriverDisplay(server.name.c_str());
+    ASSERT_NE(maker, nullptr);
+    ASSERT_NE(finder, nullptr);
+    Window first = MakeShownWindow(maker, "steady");
+    Window found = 0;
+    std::thread look([&] { found = FindSteadyWindowByTitle(finder, "steady", 20000, 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XDestroyWindow(maker, first);
+    Window second = MakeShownWindow(maker, "steady");
+    look.join();
+    EXPECT_EQ(found, second);
+    EXPECT_EQ(FindSteadyWindowByTitle(finder, "none of that title", 200, 50), Window(0));
+    XCloseDisplay(finder);
+    XCloseDisplay(maker);
+    StopXvfb(&server);
+}
+
+// Keys a run left down, modifiers too, come up; one the caller holds next
+// is down until then.
+TEST(HeldKeysTest, EveryKeyLeftDownIsReleased)
+{
+    XvfbServer server = {};
+    ASSERT_TRUE(StartXvfb("320x240x24", &server, false)) << server.failure;
+    Display* display = OpenDriverDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    std::string held;
+    EXPECT_TRUE(ReleaseHeldKeys(display, &held));
+    ASSERT_TRUE(PressKey(display, XK_Escape));
+    ASSERT_TRUE(PressKey(display, XK_Shift_L));
+    EXPECT_TRUE(IsKeyHeld(display, XK_Escape));
+    EXPECT_TRUE(IsKeyHeld(display, XK_Shift_L));
+    EXPECT_TRUE(ReleaseHeldKeys(display, &held)) << held;
+    EXPECT_EQ(held, "");
+    EXPECT_FALSE(IsKeyHeld(display, XK_Escape));
+    EXPECT_FALSE(IsKeyHeld(display, XK_Shift_L));
     XCloseDisplay(display);
     StopXvfb(&server);
 }

@@ -95,7 +95,7 @@ TEST(ImportedScreenTest, APhotographImportedAsTaverneIsShownAfterAKeyPress)
     ProgramRun run = {};
     ASSERT_TRUE(StartProgram({ORVESSA_BINARY}, folder.path, {"DISPLAY=" + server.name},
                              folder.path + "/orvessa.log", &run));
-    Window window = FindWindowByTitle(display, WINDOW_TITLE, WINDOW_WAIT_MS);
+    Window window = FindSteadyWindowByTitle(display, WINDOW_TITLE, WINDOW_WAIT_MS);
     EXPECT_NE(window, 0u);
     if (window) {
         // The first screen is the sample residenz; the balloon is nowhere yet.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -307,6 +309,35 @@ static std::vector<unsigned char> JpegOfProcess(unsigned char marker, unsigned c
     return file;
 }
 
+// The first half of a JPEG with its end-of-image marker put back: the
+// file looks whole, its picture data ends early.
+static std::vector<unsigned char> CutWithEndMarker(std::vector<unsigned char> file)
+{
+    size_t half = file.size() / 2;
+    if (file[half - 1] == 0xFF) {
+        --half;  // not the first byte of a marker or a stuffed 0xFF
+    }
+    file.resize(half);
+    file.push_back(0xFF);
+    file.push_back(0xD9);
+    return file;
+}
+
+// A JPEG with 48 one bits (stuffed 0xFF bytes) in the middle of its picture
+// data: no Huffman code is all ones, so the decoder meets a bad one there.
+// Only a progressive file says so: libjpeg-turbo's fast baseline decoding
+// reads a bad code as zero without a word.
+static std::vector<unsigned char> WithBadHuffmanCode(std::vector<unsigned char> file)
+{
+    size_t middle = file.size() / 2;
+    if (file[middle - 1] == 0xFF) {
+        --middle;
+    }
+    std::vector<unsigned char> ones = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+    file.insert(file.begin() + long(middle), ones.begin(), ones.end());
+    return file;
+}
+
 // A small PNG with a critical chunk of a name no PNG reader knows after its
 // header: valid by the format's rules, which tell a reader to refuse it.
 static std::vector<unsigned char> PngWithUnknownCriticalChunk()
@@ -343,7 +374,11 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
     }
     ASSERT_TRUE(WriteTestPng("whole.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, photo));
     ASSERT_TRUE(WriteTestJpeg("whole.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90));
+    ASSERT_TRUE(WriteTestJpeg("progressive.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90, true));
     std::vector<unsigned char> png = BytesOf("whole.png"), jpeg = BytesOf("whole.jpg");
+    std::vector<unsigned char> cutJpeg = CutWithEndMarker(jpeg),
+                               cutProgressive = CutWithEndMarker(BytesOf("progressive.jpg")),
+                               corruptJpeg = WithBadHuffmanCode(BytesOf("progressive.jpg"));
     png.resize(png.size() / 2);
     jpeg.resize(jpeg.size() / 2);
     ASSERT_EQ(mkdir("data/odd.cma", 0755), 0);
@@ -367,6 +402,17 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
          "orvessa-data: in: not a PNG, JPEG or BMP file\n"},
         {"truncated PNG", png, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"truncated JPEG", jpeg, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"JPEG cut, its end marker put back", cutJpeg, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"progressive JPEG cut, its end marker put back", cutProgressive, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"JPEG whose header claims more than its data holds", JpegClaiming(8000, 8000), "data/taverne",
+         "orvessa-data: in: JPEG file is damaged: its picture data ends early (Corrupt JPEG data: "
+         "premature end of data segment)\n"},
+        {"JPEG with a bad Huffman code", corruptJpeg, "data/taverne",
+         "orvessa-data: in: JPEG file is damaged (Corrupt JPEG data: bad Huffman code)\n"},
         {"zero-size file", {}, "data/taverne", "orvessa-data: in: file is empty\n"},
         {"huge PNG in a tiny file", PngClaiming(40000, 40000), "data/taverne",
          "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
@@ -604,6 +650,17 @@ TEST_F(ToolTest, SpecialAndHugeInputsAreRefusedAtOnce)
     }
     ToolRun help = RunTool({"import", "--help"});
     EXPECT_NE(help.out.find("IMAGE must be a regular file of at most 256 MiB"), std::string::npos);
+
+    // At most 256 MiB: a picture padded to exactly that is read whole and
+    // imported (its decoder stops at its end; the zeros after it are ignored).
+    ASSERT_TRUE(WriteTestPng("exact.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB,
+                             PaintBlocks(SCREEN_WIDTH, SCREEN_HEIGHT, {{0, 0, 320, 480, {200, 40, 10}}})));
+    ASSERT_EQ(truncate("exact.png", off_t(256) << 20), 0);
+    ToolRun exact = RunTool({"import", "exact.png", "data/taverne"});
+    EXPECT_EQ(exact.status, 0) << exact.err;
+    std::vector<unsigned char> screen = ExpandPair("data/taverne");
+    ASSERT_EQ(screen.size(), SCREEN_IMAGE_BYTES);
+    EXPECT_TRUE(Near(At(screen, 100, 100), std::vector<unsigned char>({200, 40, 10}).data(), 0));
 }
 
 // export and check meet a FIFO, a device and a folder in a pair's place as
@@ -662,6 +719,43 @@ TEST_F(ToolTest, SpecialFilesInAPairsPlaceAreReadAsTheProgramReadsThem)
         struct stat info;
         EXPECT_TRUE(lstat("full", &info) == 0 && S_ISCHR(info.st_mode)) << "the device was removed";
     }
+}
+
+// A failed export removes OUT.png only when it is a regular file, its own
+// half-written PNG: a folder, or a device reached through a link, is left as
+// it was. None of it needs root: /dev/full fails every write, and a limit
+// on the size of files fails the write of a regular one.
+TEST_F(ToolTest, AFailedExportRemovesOnlyItsOwnHalfWrittenFile)
+{
+    ASSERT_EQ(mkdir("folder.png", 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+    struct stat info;
+    ToolRun folder = RunTool({"export", "data/residenz", "folder.png"}, 10);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "orvessa-data: folder.png: cannot be written (Is a directory)\n");
+    EXPECT_TRUE(stat("folder.png", &info) == 0 && S_ISDIR(info.st_mode));
+
+    ToolRun full = RunTool({"export", "data/residenz", "full.png"}, 10);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "orvessa-data: full.png: cannot be written (No space left on device)\n");
+    EXPECT_TRUE(lstat("full.png", &info) == 0 && S_ISLNK(info.st_mode)) << "the link was removed";
+    EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
+
+    // The limit and the ignored signal pass to the tool; writes past 1 KiB
+    // (the PNG is 4 KiB, a message far less) then fail (EFBIG) instead of
+    // ending it.
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 1024;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ToolRun cut = RunTool({"export", "data/residenz", "cut.png"}, 10);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "orvessa-data: cut.png: cannot be written (File too large)\n");
+    EXPECT_NE(lstat("cut.png", &info), 0) << "the half-written file was left";
 }
 
 // The picture the program's own loader makes of a BMP file, top row first.

@@ -138,7 +138,7 @@ bool WriteTestPng(const std::string& path, int width, int height, int colourType
 
 // libjpeg with its defaults and the quality given.
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   int quality)
+                   int quality, bool progressive)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) {
@@ -155,6 +155,9 @@ bool WriteTestJpeg(const std::string& path, int width, int height, const std::ve
     jpeg.in_color_space = JCS_RGB;
     jpeg_set_defaults(&jpeg);
     jpeg_set_quality(&jpeg, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&jpeg);
+    }
     jpeg_start_compress(&jpeg, TRUE);
     while (jpeg.next_scanline < jpeg.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(jpeg.next_scanline) * width * 3);

@@ -33,6 +33,6 @@ std::vector<unsigned char> ExpandPair(const std::string& base);
 bool WriteTestPng(const std::string& path, int width, int height, int colourType,
                   const std::vector<unsigned char>& samples, const std::vector<unsigned char>& palette = {},
                   const std::vector<unsigned char>& alphas = {});
-// An RGB baseline JPEG of the quality given.
+// An RGB JPEG of the quality given, baseline or progressive.
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   int quality);
+                   int quality, bool progressive = false);

@@ -156,10 +156,14 @@ static std::vector<std::string> ExeWith(const std::vector<std::string>& argument
     return command;
 }
 
+// No key is held as it starts (one would reach its window as a press).
 bool Launch(DrivenProgram* program, const std::vector<std::string>& arguments)
 {
     ProgramSession* session = &program->session;
     session->outputChecked = false;
+    if (!ReleaseKeysHeldAt(session)) {
+        return false;
+    }
     bool started = StartUnderWine(session->server.name, ExeWith(arguments), session->folder,
                                   session->folder + "/orvessa.log", &session->run);
     WatchProgram(session->run.pid);

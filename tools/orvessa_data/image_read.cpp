@@ -33,6 +33,7 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     jmp_buf jump;
     bool truncated;
+    bool dataWarning;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -224,13 +225,38 @@ static void JpegError(j_common_ptr jpeg)
     longjmp(errors->jump, 1);
 }
 
-// Warnings (level -1) about data that ends early mark the file truncated;
-// the rest are damage libjpeg recovers from, and the trace levels are noise.
+// True for the warnings that say the picture's data is missing or
+// corrupt: libjpeg goes on with grey or made-up blocks in its place, a
+// picture that is not the file's. The others leave every pixel decoded: an
+// unknown JFIF revision or Adobe transform, odd scan parameters, an ICC
+// marker not read, and bytes skipped before a marker (padding some
+// writers leave before the end; a baseline file's end is never read here).
+static bool IsDataWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A warning (level -1) about the picture's data ends the decoding there, as
+// an error does: nothing more is decoded, or allocated, for a picture that
+// will be refused. The trace levels are noise.
 static void JpegMessage(j_common_ptr jpeg, int level)
 {
     JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
-    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF) {
-        errors->truncated = true;
+    if (level < 0 && IsDataWarning(jpeg->err->msg_code)) {
+        errors->truncated = jpeg->err->msg_code == JWRN_JPEG_EOF;
+        errors->dataWarning = true;
+        jpeg->err->format_message(jpeg, errors->message);
+        longjmp(errors->jump, 1);
     }
 }
 
@@ -254,6 +280,9 @@ static std::string JpegProblem(const JpegErrors& errors)
 {
     if (errors.truncated) {
         return "file is truncated";
+    }
+    if (errors.dataWarning && errors.manager.msg_code == JWRN_HIT_MARKER) {
+        return std::string("JPEG file is damaged: its picture data ends early (") + errors.message + ")";
     }
     int code = errors.manager.msg_code, parameter = errors.manager.msg_parm.i[0];
     if (code == JERR_BAD_PRECISION && parameter == 12) {
@@ -282,6 +311,7 @@ static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* im
     errors.manager.error_exit = JpegError;
     errors.manager.emit_message = JpegMessage;
     errors.truncated = false;
+    errors.dataWarning = false;
     errors.message[0] = '\0';
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&jpeg);
@@ -310,17 +340,16 @@ static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* im
     image->height = int(jpeg.output_height);
     image->indexed = false;
     size_t rowBytes = size_t(jpeg.output_width) * 3;
-    image->pixels.resize(rowBytes * jpeg.output_height);
+    // Reserved whole but grown a row at a time: memory is taken only for the
+    // rows decoded, so a huge header over a few blocks of data is refused
+    // at the first missing block without the memory its size would take.
+    image->pixels.reserve(rowBytes * jpeg.output_height);
     while (jpeg.output_scanline < jpeg.output_height) {
+        image->pixels.resize(rowBytes * (size_t(jpeg.output_scanline) + 1));
         JSAMPROW row = image->pixels.data() + size_t(jpeg.output_scanline) * rowBytes;
         jpeg_read_scanlines(&jpeg, &row, 1);
     }
-    bool truncated = errors.truncated;
     jpeg_destroy_decompress(&jpeg);
-    if (truncated) {
-        *problem = "file is truncated";
-        return false;
-    }
     return true;
 }
 

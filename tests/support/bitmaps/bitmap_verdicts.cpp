@@ -4,10 +4,11 @@
 // The rules the damaged rows state: indices beyond the file's colour table
 // and pixels an RLE stream skips read as black; RLE pixels that fall outside
 // the picture are dropped; a colour count over 256 reads as the depth's
-// full table. RLE marked top-down, RLE that ends before its end code, a file
-// that ends inside its masks, colour table or uncompressed rows, and
-// bit-field masks that are not contiguous, overlap or reach past the depth
-// are conversion errors; sides of 0 or over 4096 are an unknown format.
+// full table; the pixels start at the header's pixel offset, past any gap
+// after the colour table. RLE marked top-down, RLE that ends before its end
+// code, a file that ends inside its masks, colour table or uncompressed
+// rows, and bit-field masks that are not contiguous, overlap or reach past
+// the depth are conversion errors; sides of 0 or over 4096 are an unknown format.
 // Channels narrower than 8 bits widen by bit replication, wider ones keep
 // their top 8 bits.
 #include "tests/support/bitmaps/bitmap_verdicts.h"
@@ -506,6 +507,51 @@ void AddColourTables(std::vector<BitmapVerdict>* rows)
                 "it ends inside its colour table"));
 }
 
+// The file with `gap` bytes between its colour table (or masks) and its
+// pixels, its pixel offset and size moved past them. The gap's bytes are
+// neither pixels nor codes of the picture: read as either, they show.
+Bytes WithGap(Bytes file, uint32_t gap)
+{
+    uint32_t offset = uint32_t(file[10]) | uint32_t(file[11]) << 8 | uint32_t(file[12]) << 16 |
+                      uint32_t(file[13]) << 24;
+    file.insert(file.begin() + long(offset), gap, 0xA5);
+    PatchLe32(&file, 2, uint32_t(file.size()));
+    PatchLe32(&file, 10, offset + gap);
+    return file;
+}
+
+// Pixels that do not follow the colour table directly: the header's pixel
+// offset says where they start, and the gap before it is skipped. The gap
+// is odd-sized, so a loader that counted from the table's end would not
+// even land on a row's start; the short table ends before its depth's full
+// size would.
+void AddPixelGaps(std::vector<BitmapVerdict>* rows)
+{
+    const struct {
+        Kind kind;
+        uint32_t infoSize;
+        uint32_t colours;  // 0: the depth's full table
+    } gapped[] = {
+        {{1, RGB, {}}, 12, 0},           {{8, RGB, {}}, 40, 0},     {{8, RGB, {}}, 40, 18},
+        {{4, RLE4, {}}, 40, 0},          {{8, RLE8, {}}, 40, 0},    {{24, RGB, {}}, 40, 0},
+        {{24, RGB, {}}, 124, 0},         {{16, BITFIELDS, MASKS_565}, 40, 0},
+    };
+    for (const auto& g : gapped) {
+        BitmapFileParts parts = PartsOf(g.kind, g.infoSize, false);
+        std::string name = KindName(g.kind) + ", " + std::to_string(g.infoSize) + "-byte header, ";
+        if (g.colours != 0) {
+            parts.paletteRgb = PaletteBytes(PaletteOf(g.kind.bits), g.colours);
+            name += std::to_string(g.colours) + " colours, ";
+        }
+        Bytes file = MakeBitmapFile(parts);
+        if (g.colours != 0) {
+            PatchLe32(&file, BITMAP_COLOURS_USED_OFFSET, g.colours);
+        }
+        rows->push_back(Shown(name + "a 37-byte gap before its pixels", WithGap(file, 37), g.kind,
+                              g.colours != 0 ? g.colours : 256));
+    }
+}
+
 // An RLE picture with index 1 at the pixels given (row 0 at the bottom, as
 // the stream runs), black elsewhere.
 Bytes RlePicture(int bits, const std::vector<int>& ones)
@@ -694,6 +740,7 @@ std::vector<BitmapVerdict> MakeBitmapVerdicts()
     AddLayouts(&rows);
     AddMasks(&rows);
     AddColourTables(&rows);
+    AddPixelGaps(&rows);
     AddRleStreams(&rows);
     AddHeaders(&rows);
     return rows;

@@ -13,7 +13,8 @@
 #include "tests/support/shell/sample_folder.h"
 #include "tests/support/folders/temp_folder.h"
 
-// The sample folder and the driver's connection to the session's server.
+// The sample folder and the driver's connection to the session's server,
+// which holds no key down.
 static bool OpenFolderAndDriver(ProgramSession* session, bool withBitmap)
 {
     session->folder = MakeSampleFolder(ORVESSA_SAMPLE_DIR, withBitmap);
@@ -25,7 +26,21 @@ static bool OpenFolderAndDriver(ProgramSession* session, bool withBitmap)
         // as it does on any desktop; a bare server would hide the mark.
         XInternAtom(session->display, "_MOTIF_WM_HINTS", False);
     }
-    return !session->folder.empty() && session->display;
+    return !session->folder.empty() && session->display && ReleaseKeysHeldAt(session);
+}
+
+// A key left down (a press sent as the last window closed) would reach the
+// new window as a press the moment it takes the keyboard: an Escape held
+// ended every later start at once.
+bool ReleaseKeysHeldAt(ProgramSession* session)
+{
+    std::string held;
+    if (ReleaseHeldKeys(session->display, &held)) {
+        return true;
+    }
+    ADD_FAILURE() << "keys held down at the X server " << session->server.name
+                  << " could not be released (key codes " << held << ")";
+    return false;
 }
 
 // The server, the window manager when asked for, the folder and a driver
@@ -71,10 +86,13 @@ bool StartOrvessa(const std::string& folder, const std::string& display, Program
                         run);
 }
 
-// In the session's folder, on its server.
+// In the session's folder, on its server, with no key held.
 bool LaunchProgram(ProgramSession* session)
 {
     session->outputChecked = false;
+    if (!ReleaseKeysHeldAt(session)) {
+        return false;
+    }
     bool started = StartOrvessa(session->folder, session->server.name, &session->run);
     WatchProgram(session->run.pid);
     return started;
@@ -92,10 +110,11 @@ void TellHang(ProgramSession* session, const char* wait)
     DumpOwnStacks();
 }
 
-// Found by the title every render window carries.
+// Found by the title every render window carries, once it stays: not a
+// first window shown for a moment early in the start.
 Window FindProgramWindow(ProgramSession* session)
 {
-    Window window = FindWindowByTitle(session->display, WINDOW_TITLE, WINDOW_WAIT_MS);
+    Window window = FindSteadyWindowByTitle(session->display, WINDOW_TITLE, WINDOW_WAIT_MS);
     if (!window) {
         TellHang(session, "the wait for the program's window");
     }

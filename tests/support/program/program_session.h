@@ -43,16 +43,21 @@ bool OpenSession(const char* screen, ProgramSession* session, bool withBitmap = 
 // The same on an X server the caller runs (display ":N", also this process's
 // DISPLAY), which the session does not end.
 bool OpenSessionOn(const std::string& display, ProgramSession* session, bool withBitmap = true);
+// Releases every key the session's X server holds down; false, with a
+// failure naming the keys, when some stay down. Opening a session and every
+// launch do it first.
+bool ReleaseKeysHeldAt(ProgramSession* session);
 // Starts the program in the folder on the display, its output into the
 // folder's orvessa.log.
 bool StartOrvessa(const std::string& folder, const std::string& display, ProgramRun* run);
-// Starts the program in the session's folder on its display.
+// Starts the program in the session's folder on its display, no key held.
 bool LaunchProgram(ProgramSession* session);
 // When a wait passed its bound and the program still runs: says which wait,
 // and writes the program's stacks and the test's to the test's output. Every
 // bounded wait of a session calls it before it gives up.
 void TellHang(ProgramSession* session, const char* wait);
-// The program's shown window, waiting up to WINDOW_WAIT_MS; 0 if none.
+// The program's shown window once it stays (FindSteadyWindowByTitle),
+// waiting up to WINDOW_WAIT_MS; 0 if none.
 Window FindProgramWindow(ProgramSession* session);
 // Waits until a new window of the program draws (and so takes keys); false
 // when it did not within PICTURE_WAIT_MS.
