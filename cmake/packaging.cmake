@@ -1,7 +1,8 @@
 # What `cmake --install` lays out on Linux, and the Debian package CPack
 # makes of it (scripts/package-deb): the program and the tool, the sample
-# data they read, the desktop entry and icons, the manual pages, the
-# copyright and changelog.
+# data they read, the desktop entry and icons, the AppStream metainfo, the
+# manual pages, the copyright and changelog. Both lay out the same files
+# (scripts/test-package compares them).
 include(GNUInstallDirs)
 
 # Directories the install makes are 755 whatever the umask, so two builds
@@ -9,32 +10,40 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The packaged data folder, as the manual page names it.
-set(ORVESSA_SHARE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/orvessa)
 set(packagingOut ${CMAKE_BINARY_DIR}/packaging)
 # The package's name, not the project's capitalised one.
 set(docDir ${CMAKE_INSTALL_DATADIR}/doc/orvessa)
 set(ORVESSA_DEB_MAINTAINER "Orvessa developers <developers@orvessa.invalid>")
 
 # The changelog's newest version must be the one being built, or the
-# package would describe another release.
+# package would describe another release. Its date is the release's: both
+# manual pages carry it, so they read as one set and a build of one commit
+# gives the same pages at any time.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
 file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md changelogHeadings REGEX "^## ")
 list(GET changelogHeadings 0 newestHeading)
-if(NOT newestHeading MATCHES "^## ${PROJECT_VERSION} - ")
-  message(FATAL_ERROR "CHANGELOG.md's newest section is '${newestHeading}', not version ${PROJECT_VERSION}")
+if(NOT newestHeading MATCHES "^## ${PROJECT_VERSION} - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
+  message(FATAL_ERROR "CHANGELOG.md's newest section is '${newestHeading}', not version ${PROJECT_VERSION} - YYYY-MM-DD")
 endif()
+set(ORVESSA_RELEASE_DATE ${CMAKE_MATCH_1})
 
-# The manual page's date: SOURCE_DATE_EPOCH's day when it is set (a
-# reproducible build), today's otherwise.
-string(TIMESTAMP ORVESSA_MAN_DATE "%Y-%m-%d" UTC)
-configure_file(${CMAKE_SOURCE_DIR}/packaging/orvessa.6.in ${packagingOut}/orvessa.6 @ONLY)
+# The AppStream id, reverse-DNS as software centres want it; the desktop
+# entry and the metainfo are named by it.
+set(ORVESSA_APP_ID invalid.orvessa.orvessa)
 
-# Compressed as Debian wants them: gzip -9 without the file's name and time.
-set(packagingGzipped ${packagingOut}/orvessa.6.gz ${packagingOut}/changelog.gz)
-add_custom_command(OUTPUT ${packagingOut}/orvessa.6.gz
-  COMMAND gzip -9nkf orvessa.6
-  DEPENDS ${packagingOut}/orvessa.6
-  WORKING_DIRECTORY ${packagingOut}
+# Made at build time, the same for every prefix: orvessa-data's page (from
+# the tool's own help texts, by our own script, so no tool beyond the
+# build's is needed), the Debian changelog and the AppStream metainfo (both
+# from CHANGELOG.md). Compressed as Debian wants: gzip -9 without the
+# file's name and time.
+set(packagingBuilt ${packagingOut}/orvessa-data.1.gz ${packagingOut}/changelog.gz
+    ${packagingOut}/${ORVESSA_APP_ID}.metainfo.xml)
+add_custom_command(OUTPUT ${packagingOut}/orvessa-data.1.gz
+  COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man $<TARGET_FILE:orvessa-data>
+          ${CMAKE_SOURCE_DIR}/packaging/orvessa-data.1.in ${ORVESSA_RELEASE_DATE} ${PROJECT_VERSION}
+          ${packagingOut}/orvessa-data.1.gz
+  DEPENDS orvessa-data ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man
+          ${CMAKE_SOURCE_DIR}/packaging/orvessa-data.1.in
   VERBATIM)
 add_custom_command(OUTPUT ${packagingOut}/changelog.gz
   COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/debian-changelog ${CMAKE_SOURCE_DIR}/CHANGELOG.md orvessa
@@ -43,28 +52,26 @@ add_custom_command(OUTPUT ${packagingOut}/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/packaging/debian-changelog
   WORKING_DIRECTORY ${packagingOut}
   VERBATIM)
+add_custom_command(OUTPUT ${packagingOut}/${ORVESSA_APP_ID}.metainfo.xml
+  COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/appstream-metainfo ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          ${CMAKE_SOURCE_DIR}/packaging/orvessa.metainfo.xml.in ${ORVESSA_APP_ID}
+          ${packagingOut}/${ORVESSA_APP_ID}.metainfo.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/packaging/appstream-metainfo
+          ${CMAKE_SOURCE_DIR}/packaging/orvessa.metainfo.xml.in
+  VERBATIM)
+add_custom_target(packaging_files ALL DEPENDS ${packagingBuilt})
 
-# orvessa-data's page is made from its own --help and --version, so it
-# cannot fall behind the tool. help2man is wanted only here; a build
-# without it installs no page for the tool (scripts/package-deb installs it).
-find_program(HELP2MAN help2man)
-# help2man dates its page from SOURCE_DATE_EPOCH; it is handed the one
-# seen here, so the page is made again when that changes, and a build
-# folder kept from an earlier commit gives the same page as a fresh one.
-string(TIMESTAMP manEpoch "%s" UTC)
-if(HELP2MAN)
-  add_custom_command(OUTPUT ${packagingOut}/orvessa-data.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${manEpoch}
-            sh ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man ${HELP2MAN} $<TARGET_FILE:orvessa-data>
-            ${packagingOut}/orvessa-data.1.gz
-    DEPENDS orvessa-data ${CMAKE_SOURCE_DIR}/packaging/orvessa-data-man
-    VERBATIM)
-  list(APPEND packagingGzipped ${packagingOut}/orvessa-data.1.gz)
-  install(FILES ${packagingOut}/orvessa-data.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  message(STATUS "help2man not found: orvessa-data's manual page is not made")
-endif()
-add_custom_target(packaging_files ALL DEPENDS ${packagingGzipped})
+# An install from a build folder that lacks any of it stops before it
+# copies a file, so it never leaves half an install behind.
+set(missingCheck "")
+foreach(input $<TARGET_FILE:orvessa> $<TARGET_FILE:orvessa-data> ${ORVESSA_SAMPLE_DIR}/data/vrq.bmp
+        ${packagingBuilt})
+  string(APPEND missingCheck "if(NOT EXISTS \"${input}\")
+    message(FATAL_ERROR \"${input} is not built yet: build everything first (cmake --build ${CMAKE_BINARY_DIR}), then install\")
+  endif()
+")
+endforeach()
+install(CODE "${missingCheck}")
 
 install(TARGETS orvessa orvessa-data RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compiler's notes, as
@@ -79,20 +86,26 @@ endforeach()
 # The sample folder as the tool wrote it at build time; the program only
 # reads it.
 install(DIRECTORY ${ORVESSA_SAMPLE_DIR}/data DESTINATION ${CMAKE_INSTALL_DATADIR}/orvessa)
-# The desktop entry is written at install time, so that its Path names the
-# data folder of the prefix installed to: the package's /usr, or the one
-# given to `cmake --install --prefix`. (CPack installs with DESTDIR, so the
-# prefix stays the package's.)
-install(CODE "set(ORVESSA_SHARE_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orvessa\")
-  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/orvessa.desktop\")
-  message(STATUS \"Installing: \${entry}\")
-  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/orvessa.desktop.in\" \"\${entry}\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
+
+# Written at install time, for the prefix installed to (the package's /usr,
+# or the one given to `cmake --install --prefix`): the desktop entry and
+# orvessa(6), which name the program and its data folder there
+# (packaging/install-prefixed.cmake). CPack installs with DESTDIR, so the
+# prefix stays the package's.
+install(CODE "set(ORVESSA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+  set(ORVESSA_APP_ID ${ORVESSA_APP_ID})
+  set(ORVESSA_VERSION ${PROJECT_VERSION})
+  set(ORVESSA_RELEASE_DATE ${ORVESSA_RELEASE_DATE})
+  set(ORVESSA_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(ORVESSA_DATADIR ${CMAKE_INSTALL_DATADIR})
+  set(ORVESSA_MANDIR ${CMAKE_INSTALL_MANDIR})
+  include(\"${CMAKE_SOURCE_DIR}/packaging/install-prefixed.cmake\")")
 foreach(size 48 256)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/orvessa-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME orvessa.png)
 endforeach()
-install(FILES ${packagingOut}/orvessa.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${packagingOut}/orvessa-data.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packagingOut}/${ORVESSA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The README with its pictures beside it; the licence texts are in the
 # copyright file.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright ${packagingOut}/changelog.gz
@@ -115,8 +128,8 @@ a pair of files: one byte a pixel and a 256-colour map. Keys switch the
 screen and go fullscreen.
 
 orvessa-data makes and inspects the data folder: it writes the sample
-screens, turns a PNG or JPEG into a screen (reduced to 256 colours by
-libimagequant), exports a screen as a PNG and checks a folder.")
+screens, turns a PNG, JPEG or BMP picture into a screen (reduced to 256
+colours by libimagequant), exports a screen as a PNG and checks a folder.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": Debian keeps those in /usr/games, and this is a graphics
 # test-bed run from /usr/bin.

@@ -1,8 +1,10 @@
 # The image libraries orvessa-data needs, cross-built for Windows from
-# Debian's own source packages at the versions the Linux build links, so an
-# import decodes and quantises with the same code on both systems. Makes the
-# targets the Linux build gets from find_package and pkg-config: ZLIB::ZLIB,
-# PNG::PNG, JPEG::JPEG, PkgConfig::IMAGEQUANT and PkgConfig::STB.
+# Debian's own source packages of the versions the Linux build links (the
+# same upstream version; the same Debian revision where the archive still
+# serves it, see fetch-debian-sources.sh), so an import decodes and
+# quantises with the same code on both systems. Makes the targets the Linux
+# build gets from find_package and pkg-config: ZLIB::ZLIB, PNG::PNG,
+# JPEG::JPEG, PkgConfig::IMAGEQUANT and PkgConfig::STB.
 #
 # The sources are fetched when the build folder is first configured (kept in
 # ORVESSA_DEBIAN_DOWNLOADS, which another build folder may share: dpkg-source
@@ -19,7 +21,7 @@ set(prefix ${windowsLibraries}/prefix)
 
 execute_process(
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-sources.sh ${ORVESSA_DEBIAN_DOWNLOADS} ${debianSources}
-          zlib1g-dev libpng-dev libjpeg62-turbo-dev libimagequant-dev
+          zlib1g-dev libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
   RESULT_VARIABLE fetched)
 if(NOT fetched EQUAL 0)
   message(FATAL_ERROR "The image libraries' sources could not be fetched (see above)")
@@ -112,12 +114,22 @@ set_property(TARGET PNG::PNG PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 orvessa_windows_library(JPEG::JPEG libjpeg.a windows_jpeg)
 orvessa_windows_library(PkgConfig::IMAGEQUANT libimagequant.a windows_imagequant)
 
-# stb's resampler is one header, Debian's, as the Linux build uses it; its
-# code, which Debian's libstb holds on Linux, compiled here once.
+# stb's resampler is one header, from Debian's source package of the libstb
+# the Linux build links; its code, which libstb holds on Linux, compiled
+# here once.
 set(stbSource ${windowsLibraries}/stb/stb_image_resize.c)
 file(WRITE ${stbSource}.new "#define STB_IMAGE_RESIZE_IMPLEMENTATION\n#include <stb_image_resize.h>\n")
 file(COPY_FILE ${stbSource}.new ${stbSource} ONLY_IF_DIFFERENT)
 add_library(orvessa_windows_stb STATIC ${stbSource})
-target_include_directories(orvessa_windows_stb SYSTEM PUBLIC /usr/include/stb)
+target_include_directories(orvessa_windows_stb SYSTEM PUBLIC ${sources}/libstb)
 target_compile_options(orvessa_windows_stb PRIVATE -w)
 add_library(PkgConfig::STB ALIAS orvessa_windows_stb)
+
+# Which Debian source package each archive linked into orvessa-data.exe
+# was built from: scripts/package-windows finds the archives in the exes'
+# link maps and takes each one's licence (debian/copyright) and source
+# from here.
+file(WRITE ${windowsLibraries}/library-sources.new
+  "libz.a zlib\nlibpng16.a libpng1.6\nlibjpeg.a libjpeg-turbo\nlibimagequant.a libimagequant\n"
+  "liborvessa_windows_stb.a libstb\n")
+file(COPY_FILE ${windowsLibraries}/library-sources.new ${windowsLibraries}/library-sources ONLY_IF_DIFFERENT)

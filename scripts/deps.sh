@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Orvessa needs to build, run and test, skipping
-# those already present. Run by scripts/run, scripts/test and bench/run; a
-# stage that needs more (the Windows toolchain, a benchmark's peers) names
-# those packages as arguments.
-#   scripts/deps.sh [PACKAGE...]
+# Installs the Debian packages Orvessa needs, skipping those already
+# present. --run asks for what building and running need (scripts/run, the
+# packages' builds); without it the test tools come too (scripts/test,
+# bench/run). A stage that needs more (the Windows toolchain, a benchmark's
+# peers) names those packages as arguments.
+#   scripts/deps.sh [--run] [PACKAGE...]
 set -euo pipefail
 
-ORVESSA_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+# The build (compiler, CMake, the program's and the tool's libraries, the
+# harness's X libraries for the headless demo) and the run (Mesa, and a
+# virtual display for a machine without one).
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libx11-dev libxtst-dev libxfixes-dev libxrandr-dev libxss-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth xfonts-base x11-utils openbox weston xwayland
+  xvfb xauth xfonts-base x11-utils
+)
+# The tests and benchmarks: their frameworks, the window managers and
+# compositor they run the program under, the fuzzers' and sanitizers'
+# compiler and runtimes, valgrind, and git for the package stages.
+TEST_PACKAGES=(
+  git libgtest-dev libbenchmark-dev
+  openbox weston xwayland
   clang libclang-rt-14-dev valgrind libc6-dbg
-  "$@"
 )
 
+wanted=("${RUN_PACKAGES[@]}")
+if [ "${1:-}" = --run ]; then
+  shift
+else
+  wanted+=("${TEST_PACKAGES[@]}")
+fi
+wanted+=("$@")
+
 missing=()
-for package in "${ORVESSA_PACKAGES[@]}"; do
+for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
@@ -38,5 +55,8 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update
-"${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt at work (an unattended upgrade, a second script) is waited
+# for, not failed on.
+lock=(-o DPkg::Lock::Timeout=600)
+"${SUDO[@]}" apt-get "${lock[@]}" update
+"${SUDO[@]}" apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"

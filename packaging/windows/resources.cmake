@@ -1,6 +1,8 @@
 # What makes an exe a proper Windows program: a version resource from the
 # project's one version number, the program's icon and an application
-# manifest, compiled by windres into the exe.
+# manifest, compiled by windres into the exe. The link also writes a map
+# beside the exe (FILE.map): the archives and objects linked into it, from
+# which scripts/package-windows finds the licences the zip owes.
 #   orvessa_windows_resources(TARGET FILE DESCRIPTION)
 #
 # The manifest runs the exe as whoever starts it (asInvoker), names Windows 7
@@ -35,4 +37,5 @@ function(orvessa_windows_resources target file description)
   target_sources(${target} PRIVATE ${folder}/${ORVESSA_RESOURCE_NAME}.rc)
   set_property(SOURCE ${folder}/${ORVESSA_RESOURCE_NAME}.rc APPEND PROPERTY OBJECT_DEPENDS
                ${ORVESSA_RESOURCE_ICON} ${ORVESSA_RESOURCE_MANIFEST})
+  target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
 endfunction()

@@ -27,8 +27,8 @@ static const char IMPORT_HELP[] =
     "  --fit        scale it to fit inside the screen, centred on black bars\n"
     "  --fill       scale it to cover the screen, cropping the centre\n"
     "An image of at most 256 colours keeps them exactly; any other is reduced\n"
-    "to 256 colours by libimagequant, dithered unless\n"
-    "  --no-dither  is given.\n"
+    "to 256 colours by libimagequant, dithered unless told otherwise:\n"
+    "  --no-dither  give each pixel the nearest of the 256 colours instead\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
     "at all: on any failure the old pair is left as it was.\n";
 static_assert(MAX_INPUT_MIB == 256, "the help states the input limit");
