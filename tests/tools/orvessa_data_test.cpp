@@ -18,6 +18,7 @@
 #include "orvessa_version.h"
 #include "files/dib_loader.h"
 #include "screen/screen_buffer.h"
+#include "screen/screen_pair.h"
 #include "tests/support/bitmaps/bitmap_file.h"
 #include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
@@ -114,8 +115,14 @@ TEST_F(ToolTest, ExportImportExportOfAPalettisedScreenIsExact)
     ASSERT_EQ(import.status, 0) << import.err;
     ASSERT_EQ(RunTool({"export", "data/copy", "second.png"}).status, 0);
     EXPECT_EQ(BytesOf("first.png"), BytesOf("second.png"));
-    EXPECT_EQ(BytesOf("data/copy.chk"), BytesOf("data/residenz.chk"));
-    EXPECT_EQ(BytesOf("data/copy.cma"), BytesOf("data/residenz.cma"));
+    // The picture's bytes are the sample's; the import's trailers follow them.
+    std::vector<unsigned char> indices = BytesOf("data/copy.chk"), colourMap = BytesOf("data/copy.cma");
+    EXPECT_EQ(indices.size(), INDEX_FILE_READ_BYTES);
+    EXPECT_EQ(colourMap.size(), COLOUR_MAP_FILE_READ_BYTES);
+    indices.resize(SCREEN_PIXELS);
+    colourMap.resize(COLOUR_MAP_BYTES);
+    EXPECT_EQ(indices, BytesOf("data/residenz.chk"));
+    EXPECT_EQ(colourMap, BytesOf("data/residenz.cma"));
 }
 
 TEST_F(ToolTest, PicturesOfAtMost256ColoursAreKeptExactly)
