@@ -396,6 +396,48 @@ TEST_F(WriteStageTest, AWriterKilledAtAnyStepLeavesOnePictureAndTheNextWriteClea
     }
 }
 
+// A BASE as long as a name may be: what a writer killed in the middle of
+// each temporary file leaves carries the shortened name, which the next
+// write still knows as this BASE's.
+TEST_F(WriteStageTest, ALongBasesLeftoversAreKnownByTheNextWrite)
+{
+    std::string base = "data/" + std::string(251, 'n');
+    for (size_t writes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(writes) + " temporary files begun");
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            size_t begun = 0;
+            steps.atStep = [&] {
+                if (steps.calls.back() == "write" && ++begun == 2 * writes - 1) {
+                    raise(SIGKILL);
+                }
+            };
+            std::string subject, problem;
+            _exit(WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
+                                   &problem) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::vector<std::string> left = OtherNames("data");
+        ASSERT_EQ(left.size(), writes);
+        for (const std::string& name : left) {
+            EXPECT_LE(name.size(), 255u);
+            EXPECT_EQ(name.rfind("." + std::string(200, 'n'), 0), 0u) << name;
+        }
+        std::string subject, problem;
+        ASSERT_TRUE(WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
+                                     &problem)) << problem;
+        std::vector<std::string> pair = {std::string(251, 'n') + ".chk", std::string(251, 'n') + ".cma"};
+        std::vector<std::string> names = OtherNames("data");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, pair);
+        unlink((base + ".chk").c_str());
+        unlink((base + ".cma").c_str());
+    }
+}
+
 // SIGINT or SIGTERM at any step ends the writer with that signal, leaving
 // the old pair or the new one, whole, and nothing else.
 TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingElse)
