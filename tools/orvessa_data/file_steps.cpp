@@ -1,8 +1,6 @@
 // The pair's write calls behind the failure seam: an injected failure
 // fails the call as the system would, with its errno and without effect
 // (close still closes, as a failing close does).
-// rand_s, the system's random bytes on Windows, is declared only on request.
-#define _CRT_RAND_S
 #include "tools/orvessa_data/file_steps.h"
 
 #include <cerrno>
