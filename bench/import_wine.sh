@@ -51,7 +51,8 @@ for _ in $(seq "$runs"); do
   timeRun wine "$windowsTool" import --fill "$photo" "$work/windows" >>"$work/wine.ms"
   timeRun "$linuxTool" import --fill "$photo" "$work/linux" >>"$work/linux.ms"
 done
-cmp -s "$work/windows.chk" "$work/linux.chk" && cmp -s "$work/windows.cma" "$work/linux.cma" ||
+# The pictures' bytes: each import's trailer past them carries a tag of its own.
+cmp -s -n 307200 "$work/windows.chk" "$work/linux.chk" && cmp -s -n 768 "$work/windows.cma" "$work/linux.cma" ||
   echo "bench/import_wine.sh: the two builds' pairs differ" >&2
 echo "FIGURE wine_import_ms_astronaut_jpg_fill $(median <"$work/wine.ms")"
 echo "FIGURE linux_import_ms_astronaut_jpg_fill $(median <"$work/linux.ms")"

@@ -2,13 +2,41 @@
 // the program's data-file names are opened exactly as spelled.
 #include "files/data_file.h"
 
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 // Every spelling already names the one entry there is.
 std::string ResolveDataPath(const char* name)
 {
     return std::string(name ? name : "");
+}
+
+// Opens the file for reading sharing its deletion too (fopen shares only
+// reading and writing), so that an import may rename a new file over it
+// while the program reads, as on every other system: the reader keeps the
+// file it opened.
+static FILE* OpenSharingDeletion(const char* name, const char* mode)
+{
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | (strchr(mode, 'b') ? _O_BINARY : _O_TEXT));
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, mode);
+    if (!file) {
+        _close(descriptor);
+    }
+    return file;
 }
 
 // Opens the name as spelled, and keeps it only when it is a regular file: a
@@ -20,7 +48,7 @@ FILE* OpenDataFile(const char* name, const char* mode)
     if (!name) {
         return nullptr;
     }
-    FILE* file = fopen(name, mode);
+    FILE* file = OpenSharingDeletion(name, mode);
     if (!file) {
         return nullptr;
     }

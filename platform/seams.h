@@ -26,7 +26,7 @@ constexpr const char* INJECTABLE_OPERATIONS[] = {
     // The program's own allocations and its loader thread.
     "WinMain.malloc", "auxDIBImageLoadA.malloc", "StartLoader",
     // The data tool's steps in writing a pair of screen files.
-    "mkstemp", "fchmod", "write", "fsync", "close", "link", "rename",
+    "lock", "mkstemp", "fchmod", "write", "fsync", "close", "link", "rename", "unlink",
 };
 
 // True when a test asked the named operation (one of the list above) to

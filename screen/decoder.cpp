@@ -1,13 +1,13 @@
-// Decodes the screen image pairs into the ScreenBuffer: reading the two files,
-// and the palette expansion as a pure function over bytes.
+// Decodes the screen image pairs into the ScreenBuffer: reading the two files
+// (screen_pair.cpp), and the palette expansion as a pure function over bytes.
 #include "screen/decoder.h"
 #include "screen/decoder_testing.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "files/data_file.h"
 #include "screen/screen_buffer.h"
+#include "screen/screen_pair.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -232,32 +232,19 @@ void ExpandIndexedPixelsAlong(ExpandPath path, const unsigned char* indices, con
     ExpandIndexedPixelsScalar(indices, colourMap, rgb);
 }
 
-// Reads up to size bytes of a data file in one call; whatever a file that
-// cannot be opened, or a short one, does not supply is zero bytes. Only that
-// rest is cleared, so a whole file costs no extra pass. Bytes past size are
-// never read.
-static void ReadDataFile(const char* name, unsigned char* buffer, size_t size)
-{
-    size_t got = 0;
-    FILE* file = OpenDataFile(name, "rb");
-    if (file) {
-        got = fread(buffer, 1, size, file);
-        fclose(file);
-    }
-    memset(buffer + got, 0, size - got);
-}
-
 // Decodes entry screenIndex into the first 921,600 bytes of the ScreenBuffer
 // under the pixel-store lock, then moves on to the other entry.
 void DecodeNextScreen()
 {
     std::lock_guard<std::mutex> hold(pixelStoreLock);
-    unsigned char* indices = static_cast<unsigned char*>(malloc(SCREEN_PIXELS));
-    unsigned char* colourMap = static_cast<unsigned char*>(malloc(COLOUR_MAP_BYTES));
+    // Room for the trailers import adds: the pair is read through them so
+    // that an import replacing it is never seen half-way (screen_pair.h).
+    unsigned char* indices = static_cast<unsigned char*>(malloc(INDEX_FILE_READ_BYTES));
+    unsigned char* colourMap = static_cast<unsigned char*>(malloc(COLOUR_MAP_FILE_READ_BYTES));
     if (indices && colourMap) {
         const ScreenImageFiles& entry = ScreenImageList[screenIndex];
-        ReadDataFile(entry.indexFile, indices, SCREEN_PIXELS);
-        ReadDataFile(entry.colourMapFile, colourMap, COLOUR_MAP_BYTES);
+        ScreenPairRead read;
+        ReadScreenPair(entry.indexFile, entry.colourMapFile, indices, colourMap, &read);
         ExpandIndexedPixels(indices, colourMap, ScreenBuffer);
     }
     screenIndex += 1;

@@ -20,6 +20,7 @@
 #include "orvessa_version.h"
 #include "files/dib_loader.h"
 #include "screen/screen_buffer.h"
+#include "screen/screen_pair.h"
 #include "tests/support/bitmaps/bitmap_file.h"
 #include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
@@ -109,6 +110,14 @@ static std::vector<std::string> StrayFiles()
     return stray;
 }
 
+// Imports the sample's residenz screen as BASE, through a PNG export makes of it.
+static void ImportInto(const char* base)
+{
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    ToolRun run = RunTool({"import", "residenz.png", base});
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
 TEST_F(ToolTest, ExportImportExportOfAPalettisedScreenIsExact)
 {
     ASSERT_EQ(RunTool({"export", "data/residenz", "first.png"}).status, 0);
@@ -116,8 +125,14 @@ TEST_F(ToolTest, ExportImportExportOfAPalettisedScreenIsExact)
     ASSERT_EQ(import.status, 0) << import.err;
     ASSERT_EQ(RunTool({"export", "data/copy", "second.png"}).status, 0);
     EXPECT_EQ(BytesOf("first.png"), BytesOf("second.png"));
-    EXPECT_EQ(BytesOf("data/copy.chk"), BytesOf("data/residenz.chk"));
-    EXPECT_EQ(BytesOf("data/copy.cma"), BytesOf("data/residenz.cma"));
+    // The picture's bytes are the sample's; the import's trailers follow them.
+    std::vector<unsigned char> indices = BytesOf("data/copy.chk"), colourMap = BytesOf("data/copy.cma");
+    EXPECT_EQ(indices.size(), INDEX_FILE_READ_BYTES);
+    EXPECT_EQ(colourMap.size(), COLOUR_MAP_FILE_READ_BYTES);
+    indices.resize(SCREEN_PIXELS);
+    colourMap.resize(COLOUR_MAP_BYTES);
+    EXPECT_EQ(indices, BytesOf("data/residenz.chk"));
+    EXPECT_EQ(colourMap, BytesOf("data/residenz.cma"));
 }
 
 TEST_F(ToolTest, PicturesOfAtMost256ColoursAreKeptExactly)
@@ -507,6 +522,97 @@ TEST_F(ToolTest, ExportReadsShortAndMissingFilesAsZerosAndSaysSo)
     EXPECT_EQ(std::count(image.palette, image.palette + 768, 0), 768);
 }
 
+// A pair whose second rename never came (the new index file beside the
+// colour map it was to replace) exports as the new picture whole, from the
+// index file's own colours, and says so.
+TEST_F(ToolTest, ExportOfAPairCutBetweenItsRenamesIsTheNewPictureWhole)
+{
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    ASSERT_EQ(RunTool({"export", "data/taverne", "taverne.png"}).status, 0);
+    ASSERT_EQ(RunTool({"import", "residenz.png", "data/pair"}).status, 0);
+    std::vector<unsigned char> replaced = BytesOf("data/pair.cma");
+    ASSERT_EQ(RunTool({"import", "taverne.png", "data/pair"}).status, 0);
+    ASSERT_TRUE(WriteBytes("data/pair.cma", replaced));
+    ToolRun run = RunTool({"export", "data/pair", "pair.png"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "orvessa-data: data/pair.cma: not the colour map imported with data/pair.chk (an import "
+                       "was cut short or is under way); the colours data/pair.chk carries are used, as the "
+                       "program does\n");
+    EXPECT_EQ(BytesOf("pair.png"), BytesOf("taverne.png"));
+}
+
+// The temporary files of this BASE's imports that a killed import left are
+// removed by the next import of it, whatever it is doing; nothing else is.
+TEST_F(ToolTest, WhatKilledImportsLeftIsClearedAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".taverne.chk.AbC123", true},      {".taverne.cma.x9Y8z7", true},
+        {".taverne.chk.QwErTy-old", true},  {".taverne.chk.AbC12", false},
+        {".taverne.chk.AbC1234", false},    {".taverne.chk.AbC12-", false},
+        {".taverne.chk.AbC123-older", false}, {".taverne.cma.Ab.123", false},
+        {".residenz.chk.AbC123", false},    {"taverne.chk.AbC123", false},
+        {".taverne.chk.AbC123.png", false}, {".Taverne.chk.AbC123", false},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(WriteBytes(std::string("data/") + test.name, {1, 2, 3}));
+    }
+    // A folder and a link of such names are not what an import leaves.
+    ASSERT_EQ(mkdir("data/.taverne.cma.Folder", 0755), 0);
+    ASSERT_EQ(symlink("taverne.png", "data/.taverne.chk.Link01"), 0);
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    ToolRun run = RunTool({"import", "residenz.png", "data/taverne"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Case& test : cases) {
+        struct stat info;
+        EXPECT_EQ(lstat((std::string("data/") + test.name).c_str(), &info) != 0, test.removed) << test.name;
+    }
+    struct stat info;
+    EXPECT_EQ(lstat("data/.taverne.cma.Folder", &info), 0);
+    EXPECT_EQ(lstat("data/.taverne.chk.Link01", &info), 0);
+}
+
+// Every BASE whose two names fit the folder imports, its temporary names
+// shortened where they would not fit; one that does not is refused naming the file.
+TEST_F(ToolTest, EveryBaseWhoseNamesFitImports)
+{
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    std::string twoByteLetters;
+    for (int i = 0; i < 125; ++i) {
+        twoByteLetters += "\u00e9";
+    }
+    struct Case {
+        const char* name;
+        std::string base;
+        const char* message;  // nullptr: imported
+    } cases[] = {
+        {"243 characters", std::string(243, 'n'), nullptr},
+        {"244 characters", std::string(244, 'n'), nullptr},
+        {"248 characters", std::string(248, 'n'), nullptr},
+        {"251 characters", std::string(251, 'n'), nullptr},
+        {"251 bytes, mostly two-byte letters", twoByteLetters + "x", nullptr},
+        {"252 characters", std::string(252, 'n'), "cannot be written (File name too long; at most 255 in this "
+                                                  "folder); nothing was written"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string base = "data/" + test.base;
+        ToolRun run = RunTool({"import", "residenz.png", base});
+        if (test.message) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "orvessa-data: " + base + ".chk: " + test.message + "\n");
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ExpandPair(base), ExpandPair("data/residenz"));
+            unlink((base + ".chk").c_str());
+            unlink((base + ".cma").c_str());
+        }
+        EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+    }
+}
+
 TEST_F(ToolTest, CheckSaysWhatTheProgramWillDoWithEachFile)
 {
     struct Case {
@@ -540,6 +646,42 @@ TEST_F(ToolTest, CheckSaysWhatTheProgramWillDoWithEachFile)
          [] { unlink("data/residenz.cma"); },
          1,
          {"data/residenz.cma: missing: read as 768 zero bytes\n"}},
+        {"an imported pair",
+         [] { ImportInto("data/taverne"); },
+         0,
+         {"data/taverne.chk: found, 307,200 bytes of 307,200 and the 800-byte trailer import adds: shown as "
+          "is\n",
+          "data/taverne.cma: found, 768 bytes of 768 and the 24-byte trailer import adds: shown as is\n",
+          "orvessa will start in . and show both screens as they are\n"}},
+        {"an import cut between its two renames",
+         [] {
+             ImportInto("data/taverne");
+             std::vector<unsigned char> earlier = BytesOf("data/taverne.cma");
+             ImportInto("data/taverne");
+             WriteBytes("data/taverne.cma", earlier);
+         },
+         0,
+         {"data/taverne.chk: found, 307,200 bytes of 307,200 and the 800-byte trailer import adds: shown as "
+          "is\n",
+          "data/taverne.cma: found, 768 bytes of 768 and the 24-byte trailer import adds: not used: not the "
+          "colour map imported with data/taverne.chk, whose own copy of its colours is shown (an import was "
+          "cut short; import again to replace both)\n"}},
+        {"a colour map put by hand beside an imported index file",
+         [] {
+             ImportInto("data/taverne");
+             WriteBytes("data/taverne.cma", BytesOf("data/residenz.cma"));
+         },
+         0,
+         {"data/taverne.cma: found, 768 bytes of 768: shown as is\n"}},
+        {"a plain index file put beside an imported colour map",
+         [] {
+             ImportInto("data/taverne");
+             WriteBytes("data/taverne.chk", BytesOf("data/residenz.chk"));
+         },
+         0,
+         {"data/taverne.chk: found, 307,200 bytes of 307,200: shown as is\n",
+          "data/taverne.cma: found, 768 bytes of 768 and the 24-byte trailer import adds: shown as is, though "
+          "data/taverne.chk was not imported with it\n"}},
         {"a missing bitmap",
          [] { unlink("data/vrq.bmp"); },
          1,

@@ -161,13 +161,19 @@ protected:
         return onWindows.status;
     }
 
-    // The same file, relative to each tool's folder, byte for byte.
-    void ExpectSameFile(const std::string& name)
+    // The same file, relative to each tool's folder, byte for byte; but for
+    // the 16 bytes at tagAt, where import puts each import's own random tag.
+    void ExpectSameFile(const std::string& name, size_t tagAt = 0)
     {
         std::vector<unsigned char> onWindows;
         std::vector<unsigned char> onLinux;
         ASSERT_TRUE(ReadBytes(session.folder + "/" + name, &onWindows)) << name;
         ASSERT_TRUE(ReadBytes(linuxFolder + "/" + name, &onLinux)) << name;
+        for (std::vector<unsigned char>* file : {&onWindows, &onLinux}) {
+            if (tagAt > 0 && file->size() >= tagAt + 16) {
+                std::fill(file->begin() + long(tagAt), file->begin() + long(tagAt) + 16, 0);
+            }
+        }
         EXPECT_TRUE(onWindows == onLinux) << name << " differs between Windows and Linux";
     }
 
@@ -210,8 +216,9 @@ TEST_P(ImportWineTest, EndsAndWritesAsTheLinuxTool)
 
     EXPECT_EQ(RunBoth(row.arguments), row.status);
 
-    ExpectSameFile("data/taverne.chk");
-    ExpectSameFile("data/taverne.cma");
+    // Where each import's tag is (screen/screen_pair.h): past the picture and an 8-byte mark.
+    ExpectSameFile("data/taverne.chk", 307200 + 8);
+    ExpectSameFile("data/taverne.cma", 768 + 8);
     std::vector<unsigned char> indices;
     std::vector<unsigned char> colours;
     ASSERT_TRUE(ReadBytes(session.folder + "/data/taverne.chk", &indices));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/input_file.h"
@@ -15,6 +16,7 @@
 #include "files/names.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
+#include "screen/screen_pair.h"
 
 static const char CHECK_HELP[] =
     "usage: orvessa-data check DIR\n"
@@ -70,30 +72,79 @@ static std::string NameOf(const char* name, const FileFacts& facts)
                                                    : std::string(name) + " (found as " + facts.resolved + ")";
 }
 
-// One line for a file of a screen pair; false when the program will read
-// zeros for some of it.
-static bool CheckScreenFile(const char* name, unsigned long long expected)
+// What is found in a file of a pair's place, before the verdict: "found,
+// 768 bytes of 768" (and the trailer import adds), "missing", ...; *readable
+// when it is a regular file the program opens.
+static std::string DescribeScreenFile(const FileFacts& facts, unsigned long long expected, size_t trailer,
+                                      bool* readable)
 {
-    FileFacts facts = LookAt(name);
-    std::string line = NameOf(name, facts) + ": ";
-    bool whole = false;
+    *readable = false;
     if (!facts.exists) {
-        line += "missing: read as " + GroupDigits(expected) + " zero bytes";
-    } else if (!facts.regular) {
-        line += "not a regular file (" + facts.kind + "): read as " + GroupDigits(expected) + " zero bytes";
-    } else if (!facts.opens) {
-        line += "found but cannot be opened (" + std::string(strerror(facts.openError)) + "): read as " +
-                GroupDigits(expected) + " zero bytes";
+        return "missing";
+    }
+    if (!facts.regular) {
+        return "not a regular file (" + facts.kind + ")";
+    }
+    if (!facts.opens) {
+        return "found but cannot be opened (" + std::string(strerror(facts.openError)) + ")";
+    }
+    *readable = true;
+    if (trailer > 0) {
+        return "found, " + GroupDigits(expected) + " bytes of " + GroupDigits(expected) + " and the " +
+               GroupDigits(trailer) + "-byte trailer import adds";
+    }
+    return "found, " + GroupDigits(facts.size) + " bytes of " + GroupDigits(expected);
+}
+
+// The verdict on a readable file of a pair read from its own bytes: short,
+// long, or whole; false when the program reads zeros for part of it.
+static bool SizeVerdict(const FileFacts& facts, unsigned long long expected, size_t trailer, std::string* line)
+{
+    unsigned long long whole = expected + trailer;
+    if (facts.size < expected) {
+        *line += "zero-filled after byte " + GroupDigits(facts.size);
+        return false;
+    }
+    if (facts.size > whole) {
+        *line += "cut, the bytes past " + GroupDigits(whole) + " are not read";
     } else {
-        line += "found, " + GroupDigits(facts.size) + " bytes of " + GroupDigits(expected) + ": ";
-        if (facts.size < expected) {
-            line += "zero-filled after byte " + GroupDigits(facts.size);
-        } else if (facts.size > expected) {
-            line += "cut, the bytes past " + GroupDigits(expected) + " are not read";
-            whole = true;
-        } else {
-            line += "shown as is";
-            whole = true;
+        *line += "shown as is";
+    }
+    return true;
+}
+
+// One line for each file of a screen pair, read as the program reads the
+// two together (screen_pair.h); false when the program will read zeros
+// for some of either.
+static bool CheckScreenPair(const ScreenImageFiles& entry)
+{
+    std::vector<unsigned char> indexFile(INDEX_FILE_READ_BYTES), colourMapFile(COLOUR_MAP_FILE_READ_BYTES);
+    ScreenPairRead read;
+    ReadScreenPair(entry.indexFile, entry.colourMapFile, indexFile.data(), colourMapFile.data(), &read);
+    FileFacts index = LookAt(entry.indexFile), colourMap = LookAt(entry.colourMapFile);
+    size_t indexTrailer = read.indexTagged ? INDEX_TRAILER_BYTES : 0;
+    size_t colourMapTrailer = read.colourMapTagged ? COLOUR_MAP_TRAILER_BYTES : 0;
+    bool readable = false;
+    std::string line = NameOf(entry.indexFile, index) + ": " +
+                       DescribeScreenFile(index, SCREEN_PIXELS, indexTrailer, &readable) + ": ";
+    bool whole = readable && SizeVerdict(index, SCREEN_PIXELS, indexTrailer, &line);
+    if (!readable) {
+        line += "read as " + GroupDigits(SCREEN_PIXELS) + " zero bytes";
+    }
+    printf("%s\n", line.c_str());
+    line = NameOf(entry.colourMapFile, colourMap) + ": " +
+           DescribeScreenFile(colourMap, COLOUR_MAP_BYTES, colourMapTrailer, &readable) + ": ";
+    if (read.coloursFromIndexFile) {
+        line += std::string("not used: not the colour map imported with ") + entry.indexFile +
+                ", whose own copy of its colours is shown (an import was cut short; import again to "
+                "replace both)";
+    } else if (!readable) {
+        line += "read as " + GroupDigits(COLOUR_MAP_BYTES) + " zero bytes";
+        whole = false;
+    } else {
+        whole = SizeVerdict(colourMap, COLOUR_MAP_BYTES, colourMapTrailer, &line) && whole;
+        if (read.colourMapTagged && !read.indexTagged) {
+            line += std::string(", though ") + entry.indexFile + " was not imported with it";
         }
     }
     printf("%s\n", line.c_str());
@@ -204,8 +255,7 @@ int RunCheck(int argc, char** argv)
     }
     bool screensWhole = true;
     for (const ScreenImageFiles& entry : ScreenImageList) {
-        screensWhole = CheckScreenFile(entry.indexFile, SCREEN_PIXELS) && screensWhole;
-        screensWhole = CheckScreenFile(entry.colourMapFile, COLOUR_MAP_BYTES) && screensWhole;
+        screensWhole = CheckScreenPair(entry) && screensWhole;
     }
     bool starts = CheckCubeBitmap();
     if (!starts) {

@@ -23,7 +23,8 @@ static const char EXPORT_HELP[] =
     "  orvessa-data export data/residenz residenz.png\n"
     "The pair is read as orvessa reads it: names found ignoring case, a file\n"
     "that is missing or short read as zeros (said on standard error), bytes\n"
-    "past 307,200 and 768 ignored.\n";
+    "past 307,200 and 768 ignored but for the trailers import adds, which make\n"
+    "a pair half replaced read as one picture.\n";
 
 // libpng's errors while writing: keep the text, jump back.
 static void PngWriteError(png_structp png, png_const_charp message)

@@ -30,7 +30,12 @@ static const char IMPORT_HELP[] =
     "to 256 colours by libimagequant, dithered unless told otherwise:\n"
     "  --no-dither  give each pixel the nearest of the 256 colours instead\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
-    "at all: on any failure the old pair is left as it was.\n";
+    "at all: on any failure, Ctrl-C or kill the old pair is left as it was or\n"
+    "the new one is whole, and no file of the attempt remains. Each file ends\n"
+    "with a trailer past the bytes orvessa reads as the picture (800 and 24\n"
+    "bytes, the same tag in both, and a copy of the colours in BASE.chk), by\n"
+    "which orvessa never shows one import's indices in another's colours.\n"
+    "Imports into one folder take turns; one waits up to 5 seconds for another.\n";
 static_assert(MAX_INPUT_MIB == 256, "the help states the input limit");
 
 namespace {

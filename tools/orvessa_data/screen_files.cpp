@@ -1,5 +1,5 @@
-// Writing the screen pair through temporary files and two renames, and
-// reading it back with the program's data-file rules.
+// Writing the screen pair through temporary files and two renames, one
+// writer of a folder at a time, and reading it back as the program does.
 #include "tools/orvessa_data/screen_files.h"
 
 #include <cerrno>
@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "screen/screen_pair.h"
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/file_steps.h"
@@ -18,17 +20,33 @@
 namespace {
 
 // The names one write works with: the two targets, their temporary files,
-// and the old index file kept under another name until the pair is in place.
+// the old index file kept under another name until the pair is in place,
+// and the beginnings every temporary name of this BASE has.
 struct PairPaths {
     std::string folder;
+    std::string name;
     std::string indexFile;
     std::string colourMapFile;
+    std::string indexStem;
+    std::string colourMapStem;
     std::string indexTemp;
     std::string colourMapTemp;
     std::string indexBackup;
 };
 
+// The slots of the signal's clean-up (file_steps.h).
+enum { INDEX_SLOT, COLOUR_MAP_SLOT, BACKUP_SLOT };
+
 }  // namespace
+
+// How long an import waits for another one writing into the same folder:
+// a pair takes milliseconds, a slow disk's flush some seconds.
+constexpr int LOCK_WAIT_MS = 5000;
+constexpr int LOCK_RETRY_MS = 2;
+
+// What mkstemp puts in place of XXXXXX, and what the backup adds.
+constexpr size_t UNIQUE_CHARACTERS = 6;
+constexpr char BACKUP_SUFFIX[] = "-old";
 
 // The folder part of BASE ("." for a bare name) and the name in it.
 static void SplitBase(const std::string& base, std::string* folder, std::string* name)
@@ -43,30 +61,163 @@ static void SplitBase(const std::string& base, std::string* folder, std::string*
     *name = slash == std::string::npos ? base : base.substr(slash + 1);
 }
 
-// A new temporary file beside the target, holding data, on the disk and
-// closed; its path in *path. On failure nothing of it remains.
-static bool WriteTemporary(const std::string& folder, const std::string& name, const unsigned char* data,
-                           size_t size, std::string* path, std::string* problem)
+// FNV-1a of the name, eight hex digits: what keeps a shortened temporary
+// name this BASE's own.
+static std::string NameHash(const std::string& name)
 {
-    std::string pattern = folder + "/." + name + ".XXXXXX";
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : name) {
+        hash = (hash ^ byte) * 16777619u;
+    }
+    char text[9];
+    snprintf(text, sizeof text, "%08x", unsigned(hash));
+    return text;
+}
+
+// What every temporary name of NAME.extension begins with: ".NAME.chk.",
+// or, when that and the longest ending would not fit the folder's names,
+// as much of NAME as fits (cut between characters) with a hash of all of it.
+static std::string TemporaryStem(const std::string& name, const char* extension, size_t longest)
+{
+    size_t ending = UNIQUE_CHARACTERS + strlen(BACKUP_SUFFIX);
+    std::string stem = "." + name + "." + extension + ".";
+    if (NameLength(stem) + ending <= longest) {
+        return stem;
+    }
+    std::string tail = "~" + NameHash(name) + "." + extension + ".";
+    std::string prefix = name;
+    while (!prefix.empty() && NameLength("." + prefix + tail) + ending > longest) {
+        while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0) == 0x80) {
+            prefix.pop_back();
+        }
+        if (!prefix.empty()) {
+            prefix.pop_back();
+        }
+    }
+    return "." + prefix + tail;
+}
+
+// True for a name mkstemp made from the stem, or its backup.
+static bool IsTemporaryOf(const std::string& entry, const std::string& stem)
+{
+    if (entry.compare(0, stem.size(), stem) != 0) {
+        return false;
+    }
+    std::string unique = entry.substr(stem.size());
+    size_t suffix = strlen(BACKUP_SUFFIX);
+    if (unique.size() == UNIQUE_CHARACTERS + suffix &&
+        unique.compare(UNIQUE_CHARACTERS, suffix, BACKUP_SUFFIX) == 0) {
+        unique.resize(UNIQUE_CHARACTERS);
+    }
+    if (unique.size() != UNIQUE_CHARACTERS) {
+        return false;
+    }
+    for (char c : unique) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With the folder's lock held no other import is writing this BASE, so
+// any temporary file of it is one a killed import (SIGKILL, a power cut)
+// left: removed, and nothing else.
+static void RemoveLeftovers(const PairPaths& paths)
+{
+    std::vector<std::string> names;
+    if (!ListFolder(paths.folder, &names)) {
+        return;
+    }
+    for (const std::string& entry : names) {
+        std::string path = paths.folder + "/" + entry;
+        if ((IsTemporaryOf(entry, paths.indexStem) || IsTemporaryOf(entry, paths.colourMapStem)) &&
+            IsPlainFile(path)) {
+            RemoveFile(path.c_str());
+        }
+    }
+}
+
+// Waits for the folder's writer lock. False with the message when the
+// folder is missing or another import keeps it too long; true and *locked
+// false when the folder's file system has no locks (then the import goes
+// on unlocked, and leaves others' leftovers alone).
+static bool TakeFolderLock(const std::string& folder, intptr_t* lock, bool* locked, std::string* problem)
+{
+    *locked = false;
+    for (int waited = 0;; waited += LOCK_RETRY_MS) {
+        if (TryWriterLock(folder, lock)) {
+            *locked = true;
+            return true;
+        }
+        if (errno == ENOENT || errno == ENOTDIR) {
+            *problem = "cannot write into the folder " + folder + " (" + strerror(errno) + ")";
+            return false;
+        }
+        if (errno != EWOULDBLOCK) {
+            return true;
+        }
+        if (waited >= LOCK_WAIT_MS) {
+            *problem = "the folder " + folder +
+                       " is busy: another orvessa-data import has been writing into it for " +
+                       std::to_string(LOCK_WAIT_MS / 1000) + " seconds; nothing was written";
+            return false;
+        }
+        PauseBriefly(LOCK_RETRY_MS);
+    }
+}
+
+// Removes one temporary file and takes it off the signal's list.
+static void RemoveTemporary(int slot, std::string* path)
+{
+    if (!path->empty()) {
+        RemoveFile(path->c_str());
+        ForgetTemporary(slot);
+        path->clear();
+    }
+}
+
+// A new temporary file beside the target, holding the picture's bytes and
+// the trailer, on the disk and closed; its path in *path. On failure
+// nothing of it remains. A signal meanwhile removes it.
+static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int slot, const unsigned char* data,
+                           size_t size, const unsigned char* trailer, size_t trailerSize, std::string* path,
+                           std::string* subject, std::string* problem)
+{
+    std::string pattern = paths.folder + "/" + stem + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
+    std::string target = paths.folder + "/" + paths.name + (slot == INDEX_SLOT ? ".chk" : ".cma");
+    HoldEndingSignals();
     int descriptor = CreateTemporaryFile(buffer.data());
-    if (descriptor < 0) {
-        *problem = "cannot write into the folder " + folder + " (" + strerror(errno) + ")";
+    if (descriptor < 0 || !RegisterTemporary(slot, buffer.data())) {
+        int error = descriptor < 0 ? errno : ENAMETOOLONG;
+        if (descriptor >= 0) {
+            CloseFile(descriptor);
+            RemoveFile(buffer.data());
+        }
+        ReleaseEndingSignals();
+        if (error == ENAMETOOLONG) {
+            *subject = target;
+            *problem = std::string("cannot be written (") + strerror(error) + "); nothing was written";
+        } else {
+            *problem = "cannot write into the folder " + paths.folder + " (" + strerror(error) + ")";
+        }
         return false;
     }
     *path = buffer.data();
-    bool written =
-        SetNewFileMode(descriptor) && WriteWholly(descriptor, data, size) && FlushToDisk(descriptor);
+    ReleaseEndingSignalsWhileOpen();
+    bool written = SetNewFileMode(descriptor) && WriteWholly(descriptor, data, size) &&
+                   WriteWholly(descriptor, trailer, trailerSize) && FlushToDisk(descriptor);
     int writeError = errno;
     bool closed = CloseFile(descriptor);
+    int closeError = errno;
+    ReleaseEndingSignals();
     if (!written || !closed) {
         // The temporary's name means nothing to the user once it is gone.
-        *problem = "cannot write the new " + folder + "/" + name + " (" +
-                   strerror(written ? errno : writeError) + "); nothing was replaced";
-        unlink(path->c_str());
-        path->clear();
+        *problem = "cannot write the new " + target + " (" + strerror(written ? closeError : writeError) +
+                   "); nothing was replaced";
+        RemoveTemporary(slot, path);
         return false;
     }
     return true;
@@ -85,22 +236,11 @@ static bool CheckTarget(const std::string& path, std::string* subject, std::stri
     return false;
 }
 
-// Removes whatever temporary files one write still has.
-static void RemoveTemporaries(const PairPaths& paths)
-{
-    for (const std::string* path : {&paths.indexTemp, &paths.colourMapTemp, &paths.indexBackup}) {
-        if (!path->empty()) {
-            unlink(path->c_str());
-        }
-    }
-}
-
-// The two renames, back to back and in the order the program reads the
-// pair, with nothing between them (both files are complete and closed
-// before the first). Only a decode that opens the new index file in the
-// microseconds before the second rename, and the colour map before it too,
-// pairs new indices with the old colours, until its next decode. A second
-// rename that fails puts the old index file back.
+// The two renames, back to back, index file first (both files are
+// complete and closed before the first). A reader that meets the new
+// index file beside the old colour map uses the new one's own copy of its
+// colours (screen_pair.cpp). A second rename that fails puts the old
+// index file back.
 static bool RenamePair(PairPaths* paths, bool hadIndexFile, std::string* problem)
 {
     if (!MoveIntoPlace(paths->indexTemp.c_str(), paths->indexFile.c_str())) {
@@ -108,89 +248,162 @@ static bool RenamePair(PairPaths* paths, bool hadIndexFile, std::string* problem
         return false;
     }
     paths->indexTemp.clear();
+    ForgetTemporary(INDEX_SLOT);
     if (!MoveIntoPlace(paths->colourMapTemp.c_str(), paths->colourMapFile.c_str())) {
         *problem = "cannot replace " + paths->colourMapFile + " (" + strerror(errno) + ")";
         if (!paths->indexBackup.empty() &&
             MoveIntoPlace(paths->indexBackup.c_str(), paths->indexFile.c_str())) {
             paths->indexBackup.clear();
+            ForgetTemporary(BACKUP_SLOT);
         } else if (!hadIndexFile) {
-            unlink(paths->indexFile.c_str());
+            RemoveFile(paths->indexFile.c_str());
         }
         return false;
     }
+    paths->colourMapTemp.clear();
+    ForgetTemporary(COLOUR_MAP_SLOT);
     return true;
 }
 
-// Refuses what would make a rename fail, writes both temporaries, then renames them in.
-bool WriteScreenFiles(const std::string& base, const unsigned char* indices, const unsigned char* colourMap,
-                      std::string* subject, std::string* problem)
+// The step no signal may cut: from two complete temporary files to both
+// renamed in, or the old pair back, with no temporary file left.
+static bool ReplacePair(PairPaths* paths, std::string* problem)
 {
-    PairPaths paths;
-    std::string name;
-    SplitBase(base, &paths.folder, &name);
+    HoldEndingSignals();
+    struct stat info;
+    bool hadIndexFile = stat(paths->indexFile.c_str(), &info) == 0;
+    if (hadIndexFile) {
+        // A second name for the old index file, so a failed second rename
+        // can undo the first. Without hard links the undo is not possible,
+        // and the checks before are what keeps the second rename from failing.
+        paths->indexBackup = paths->indexTemp + BACKUP_SUFFIX;
+        if (!RegisterTemporary(BACKUP_SLOT, paths->indexBackup) ||
+            !LinkFile(paths->indexFile.c_str(), paths->indexBackup.c_str())) {
+            ForgetTemporary(BACKUP_SLOT);
+            paths->indexBackup.clear();
+        }
+    }
+    bool done = RenamePair(paths, hadIndexFile, problem);
+    RemoveTemporary(INDEX_SLOT, &paths->indexTemp);
+    RemoveTemporary(COLOUR_MAP_SLOT, &paths->colourMapTemp);
+    RemoveTemporary(BACKUP_SLOT, &paths->indexBackup);
+    ReleaseEndingSignals();
+    return done;
+}
+
+// The names of the write; false with the message for a BASE that cannot be a pair's.
+static bool NamePair(const std::string& base, PairPaths* paths, std::string* subject, std::string* problem)
+{
+    SplitBase(base, &paths->folder, &paths->name);
     struct stat info;
     *subject = base;
-    if (name.empty() || name == "." || name == ".." ||
+    if (paths->name.empty() || paths->name == "." || paths->name == ".." ||
         (stat(base.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
         *problem = "names a folder; BASE is the pair's name without its extension, e.g. data/taverne";
         return false;
     }
-    paths.indexFile = base + ".chk";
-    paths.colourMapFile = base + ".cma";
-    if (!CheckTarget(paths.indexFile, subject, problem) ||
-        !CheckTarget(paths.colourMapFile, subject, problem)) {
+    paths->indexFile = base + ".chk";
+    paths->colourMapFile = base + ".cma";
+    size_t longest = LongestNameIn(paths->folder);
+    if (NameLength(paths->name + ".chk") > longest) {
+        *subject = paths->indexFile;
+        *problem = std::string("cannot be written (") + strerror(ENAMETOOLONG) + "; at most " +
+                   std::to_string(longest) + " in this folder); nothing was written";
         return false;
     }
-    bool written =
-        WriteTemporary(paths.folder, name + ".chk", indices, SCREEN_PIXELS, &paths.indexTemp, problem) &&
-        WriteTemporary(paths.folder, name + ".cma", colourMap, COLOUR_MAP_BYTES, &paths.colourMapTemp,
-                       problem);
-    bool hadIndexFile = stat(paths.indexFile.c_str(), &info) == 0;
-    if (written && hadIndexFile) {
-        // A second name for the old index file, so a failed second rename
-        // can undo the first. Without hard links the undo is not possible,
-        // and the checks above are what keeps the second rename from failing.
-        paths.indexBackup = paths.indexTemp + "-old";
-        if (!LinkFile(paths.indexFile.c_str(), paths.indexBackup.c_str())) {
-            paths.indexBackup.clear();
-        }
+    paths->indexStem = TemporaryStem(paths->name, "chk", longest);
+    paths->colourMapStem = TemporaryStem(paths->name, "cma", longest);
+    return CheckTarget(paths->indexFile, subject, problem) && CheckTarget(paths->colourMapFile, subject, problem);
+}
+
+// Both files of one import, each with its trailer: the same new tag, and
+// in the index file the colour map and the fingerprint of the colour map
+// file it replaces (read under the lock, so no other import changes it).
+static bool WriteBothTemporaries(PairPaths* paths, const unsigned char* indices, const unsigned char* colourMap,
+                                 std::string* subject, std::string* problem)
+{
+    unsigned char tag[PAIR_TAG_BYTES];
+    unsigned char indexTrailer[INDEX_TRAILER_BYTES], colourMapTrailer[COLOUR_MAP_TRAILER_BYTES];
+    MakeRandomBytes(tag, sizeof tag);
+    MakeIndexTrailer(tag, FingerprintColourMapFileNamed(paths->colourMapFile.c_str()), colourMap, indexTrailer);
+    MakeColourMapTrailer(tag, colourMapTrailer);
+    return WriteTemporary(*paths, paths->indexStem, INDEX_SLOT, indices, SCREEN_PIXELS, indexTrailer,
+                          sizeof indexTrailer, &paths->indexTemp, subject, problem) &&
+           WriteTemporary(*paths, paths->colourMapStem, COLOUR_MAP_SLOT, colourMap, COLOUR_MAP_BYTES,
+                          colourMapTrailer, sizeof colourMapTrailer, &paths->colourMapTemp, subject, problem);
+}
+
+// Refuses what would make a rename fail, waits its turn in the folder,
+// clears what killed imports left, writes both temporaries, then renames them in.
+bool WriteScreenFiles(const std::string& base, const unsigned char* indices, const unsigned char* colourMap,
+                      std::string* subject, std::string* problem)
+{
+    PairPaths paths;
+    if (!NamePair(base, &paths, subject, problem)) {
+        return false;
     }
-    bool done = written && RenamePair(&paths, hadIndexFile, problem);
-    RemoveTemporaries(paths);
+    intptr_t lock = 0;
+    bool locked = false;
+    if (!TakeFolderLock(paths.folder, &lock, &locked, problem)) {
+        return false;
+    }
+    if (locked) {
+        RemoveLeftovers(paths);
+    }
+    CatchEndingSignals();
+    bool done = WriteBothTemporaries(&paths, indices, colourMap, subject, problem) && ReplacePair(&paths, problem);
+    RemoveTemporary(INDEX_SLOT, &paths.indexTemp);
+    RestoreEndingSignals();
+    if (locked) {
+        ReleaseWriterLock(lock);
+    }
     return done;
 }
 
-// One file of the pair into buffer by the decoder's rules; what it lacked
-// is said in *notes. The program opens only regular files, without waiting,
-// and reads no more than the size; a folder, FIFO or device there is read
-// as zeros, and said to be what it is.
-static void ReadOneFile(const std::string& path, unsigned char* buffer, size_t size, std::string* notes)
+// Says what the program makes of one file of the pair that it could not
+// read whole; instead is what it uses in place of the missing bytes.
+static void NoteFile(const std::string& path, bool opened, size_t got, size_t size, const std::string& instead,
+                     std::string* notes)
 {
-    size_t got = 0;
-    FILE* file = OpenDataFile(path.c_str(), "rb");
-    if (file) {
-        got = fread(buffer, 1, size, file);
-        fclose(file);
-    }
-    memset(buffer + got, 0, size - got);
     struct stat info;
     std::string found = ResolveDataPath(path.c_str());
-    std::string zeros = GroupDigits(size) + " zero bytes as the program does\n";
     if (stat(found.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        *notes += "orvessa-data: " + path + ": not a regular file (" + DescribeFileKind(info.st_mode) +
-                  "), read as " + zeros;
-    } else if (!file) {
-        *notes += "orvessa-data: " + path + ": cannot be opened, read as " + zeros;
+        *notes += "orvessa-data: " + path + ": not a regular file (" + DescribeFileKind(info.st_mode) + "), " +
+                  instead + "\n";
+    } else if (!opened) {
+        *notes += "orvessa-data: " + path + ": cannot be opened, " + instead + "\n";
     } else if (got < size) {
         *notes += "orvessa-data: " + path + ": " + GroupDigits(got) + " of " + GroupDigits(size) +
                   " bytes, the rest read as zeros as the program does\n";
     }
 }
 
-// Index file first, as the program reads them.
+// Both files as the program reads them (screen_pair.h), with a line for
+// each that is not whole or not used.
 void ReadScreenFiles(const std::string& base, unsigned char* indices, unsigned char* colourMap,
                      std::string* notes)
 {
-    ReadOneFile(base + ".chk", indices, SCREEN_PIXELS, notes);
-    ReadOneFile(base + ".cma", colourMap, COLOUR_MAP_BYTES, notes);
+    std::string indexName = base + ".chk", colourMapName = base + ".cma";
+    std::vector<unsigned char> indexFile(INDEX_FILE_READ_BYTES), colourMapFile(COLOUR_MAP_FILE_READ_BYTES);
+    ScreenPairRead read;
+    ReadScreenPair(indexName.c_str(), colourMapName.c_str(), indexFile.data(), colourMapFile.data(), &read);
+    memcpy(indices, indexFile.data(), SCREEN_PIXELS);
+    memcpy(colourMap, colourMapFile.data(), COLOUR_MAP_BYTES);
+    auto zeros = [](size_t size) { return "read as " + GroupDigits(size) + " zero bytes as the program does"; };
+    NoteFile(indexName, read.indexOpened, read.indexBytes, SCREEN_PIXELS, zeros(SCREEN_PIXELS), notes);
+    if (!read.coloursFromIndexFile) {
+        NoteFile(colourMapName, read.colourMapOpened, read.colourMapBytes, COLOUR_MAP_BYTES,
+                 zeros(COLOUR_MAP_BYTES), notes);
+    }
+    std::string carried = "the colours " + indexName + " carries are used, as the program does";
+    if (read.coloursFromIndexFile && read.colourMapOpened) {
+        *notes += "orvessa-data: " + colourMapName + ": not the colour map imported with " + indexName +
+                  " (an import was cut short or is under way); " + carried + "\n";
+    } else if (read.coloursFromIndexFile) {
+        NoteFile(colourMapName, false, 0, COLOUR_MAP_BYTES, carried, notes);
+    }
+    if (!read.indexTagged && read.colourMapTagged) {
+        *notes += "orvessa-data: " + colourMapName + ": imported with another index file than " + indexName +
+                  "; both are used as they are, as the program does\n";
+    }
 }
