@@ -1,6 +1,9 @@
 // The Windows side of data_file.h: the file system already ignores case, so
-// the program's data-file names are opened exactly as spelled.
+// the program's data-file names are opened exactly as spelled, and as UTF-8
+// (the data tool hands it the user's names in any script).
 #include "files/data_file.h"
+
+#include "files/native_files.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,7 +23,7 @@ FILE* OpenDataFile(const char* name, const char* mode)
     if (!name) {
         return nullptr;
     }
-    FILE* file = fopen(name, mode);
+    FILE* file = OpenNativeStream(name, mode);
     if (!file) {
         return nullptr;
     }
