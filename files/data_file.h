@@ -3,6 +3,7 @@
 // that tells case apart the name is tried exactly first; failing that, each
 // path component is matched against its folder's entries ignoring ASCII case,
 // an exact match preferred, so one data folder serves both spellings.
+// Names are UTF-8 on every system.
 #pragma once
 
 #include <cstdio>

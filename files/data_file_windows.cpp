@@ -1,10 +1,13 @@
 // The Windows side of data_file.h: the file system already ignores case, so
-// the program's data-file names are opened exactly as spelled.
+// the program's data-file names are opened exactly as spelled, and as UTF-8
+// (the data tool hands it the user's names in any script).
 #include "files/data_file.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+
+#include "files/native_files.h"
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
@@ -15,13 +18,13 @@ std::string ResolveDataPath(const char* name)
     return std::string(name ? name : "");
 }
 
-// Opens the file for reading sharing its deletion too (fopen shares only
-// reading and writing), so that an import may rename a new file over it
-// while the program reads, as on every other system: the reader keeps the
-// file it opened.
+// Opens the file (a UTF-8 name) for reading sharing its deletion too (fopen
+// shares only reading and writing), so that an import may rename a new file
+// over it while the program reads, as on every other system: the reader
+// keeps the file it opened.
 static FILE* OpenSharingDeletion(const char* name, const char* mode)
 {
-    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;

@@ -20,7 +20,7 @@ static const char* const HOLD_LOCK = "/.orvessa-test-lock";
 std::vector<std::string> WineEnvironment(const WineSetup& setup)
 {
     return {"DISPLAY=" + setup.display, "WINEPREFIX=" + setup.prefix, "WINEDEBUG=" + setup.debug,
-            "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d", "WINEARCH=win64"};
+            "LC_ALL=" + setup.locale, "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d", "WINEARCH=win64"};
 }
 
 bool StartWineProgram(const WineSetup& setup, const std::vector<std::string>& arguments,

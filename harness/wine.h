@@ -8,18 +8,22 @@
 
 #include "harness/process.h"
 
-// Where and how a Wine process runs: its prefix, its X display (":N") and
-// its debug channels (WINEDEBUG; the default keeps standard error quiet but
+// Where and how a Wine process runs: its prefix, its X display (":N"), its
+// debug channels (WINEDEBUG; the default keeps standard error quiet but
 // for the loader's errors, which WineLoaderFailed reads; e.g. "err+all" or
-// "+seh,+process" to see more of why a start failed).
+// "+seh,+process" to see more of why a start failed) and its locale (LC_ALL).
+// Wine reads the arguments and the Linux file names it is given in the
+// locale's character set: only a UTF-8 one passes a name in any script.
 struct WineSetup {
     std::string prefix;
     std::string display;
     std::string debug = "-all,err+virtual";
+    std::string locale = "C.UTF-8";
 };
 
-// DISPLAY, WINEPREFIX and WINEDEBUG of the setup, no Mono or Gecko installer,
-// and no debugger for a crashing program to wait in (it ends instead).
+// DISPLAY, WINEPREFIX, WINEDEBUG and LC_ALL of the setup, no Mono or Gecko
+// installer, and no debugger for a crashing program to wait in (it ends
+// instead).
 std::vector<std::string> WineEnvironment(const WineSetup& setup);
 
 // Starts arguments (a Windows exe and its arguments) under Wine in folder,

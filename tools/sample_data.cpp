@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/native_files.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 
@@ -300,7 +301,7 @@ std::vector<unsigned char> MakeSampleBitmapFile()
 
 static bool WriteWholeFile(const std::string& path, const unsigned char* data, size_t size)
 {
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenNativeStream(path.c_str(), "wb");
     if (!file) {
         return false;
     }
@@ -309,11 +310,14 @@ static bool WriteWholeFile(const std::string& path, const unsigned char* data, s
 }
 
 // mkdir -p, tolerating folders that exist, with either system's separators.
+// The name is UTF-8 (u8path), which a path made from a plain string is not
+// on Windows.
 static bool MakeFolders(const std::string& path)
 {
     std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return !error && std::filesystem::is_directory(path, error);
+    std::filesystem::path folder = std::filesystem::u8path(path);
+    std::filesystem::create_directories(folder, error);
+    return !error && std::filesystem::is_directory(folder, error);
 }
 
 bool WriteSampleDataFolder(const char* folder)

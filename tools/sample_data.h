@@ -39,5 +39,5 @@ void MakeSampleBitmap(unsigned char* rgb);
 std::vector<unsigned char> MakeSampleBitmapFile();
 
 // Writes residenz.chk, residenz.cma, taverne.chk, taverne.cma and vrq.bmp
-// into folder, creating it (and its parents) when missing.
+// into folder (UTF-8), creating it (and its parents) when missing.
 bool WriteSampleDataFolder(const char* folder);

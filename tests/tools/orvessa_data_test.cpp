@@ -708,6 +708,87 @@ TEST_F(ToolTest, CheckSaysWhatTheProgramWillDoWithEachFile)
     }
 }
 
+// A data folder handed to check in its parent's place is recognised, with
+// where the program would read its files instead, and status 1: the
+// program started there would not start.
+TEST_F(ToolTest, CheckOfADataFolderItselfPointsToTheFolderAbove)
+{
+    const std::string LIST = " holds the data files itself (residenz.chk, residenz.cma, taverne.chk, "
+                             "taverne.cma, vrq.bmp) but no data folder: orvessa started in ";
+    struct Case {
+        const char* sampled;  // where sample writes, made from the test's folder
+        const char* entered;  // where check runs, from the test's folder
+        const char* folder;   // check's argument
+        std::string out;
+    } cases[] = {
+        {"data", ".", "data",
+         "data" + LIST + "data would not find them and would not start\n"
+         "orvessa started in the folder above reads them as data/...: orvessa-data check .\n"},
+        {"game/Data", ".", "game/Data/",
+         "game/Data/" + LIST + "game/Data/ would not find them and would not start\n"
+         "orvessa started in the folder above reads them as data/...: orvessa-data check game\n"},
+        {"data", "data", ".",
+         "." + LIST + ". would not find them and would not start\n"
+         "orvessa started in the folder above reads them as data/...: orvessa-data check ..\n"},
+        {"my2", ".", "my2",
+         "my2" + LIST + "my2 would not find them and would not start\n"
+         "orvessa reads them from a folder named data: rename my2 to data and orvessa-data check ., or move "
+         "them into my2/data\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.sampled);
+        ASSERT_EQ(RunTool({"sample", test.sampled}).status, 0);
+        ASSERT_EQ(chdir(test.entered), 0);
+        ToolRun run = RunTool({"check", test.folder});
+        ASSERT_EQ(chdir(folder.path.c_str()), 0);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, test.out);
+        EXPECT_EQ(run.err, "");
+    }
+    // One file is enough to tell; with a data folder beside it the folder is checked as before.
+    ASSERT_EQ(mkdir("few", 0755), 0);
+    ASSERT_TRUE(WriteBytes("few/VRQ.BMP", {'B', 'M'}));
+    EXPECT_NE(RunTool({"check", "few"}).out.find("few holds the data files itself (VRQ.BMP) but"),
+              std::string::npos);
+    ASSERT_EQ(RunTool({"sample", "my2/data"}).status, 0);
+    EXPECT_EQ(RunTool({"check", "my2"}).status, 0);
+}
+
+// A BASE spelled with the extension of either file means the pair without
+// it, for import and export alike.
+TEST_F(ToolTest, BaseEndingInAPairsExtensionNamesThePair)
+{
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    struct Case {
+        const char* base;
+        const char* pair;  // the names written
+    } cases[] = {
+        {"data/copy.chk", "data/copy"},
+        {"data/copy.CMA", "data/copy"},
+        {"data/copy.chk.cma", "data/copy.chk"},
+        {"data/.chk", "data/.chk"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.base);
+        ToolRun import = RunTool({"import", "residenz.png", test.base});
+        ASSERT_EQ(import.status, 0) << import.err;
+        std::string pair = test.pair;
+        EXPECT_EQ(import.out,
+                  pair + ".chk, " + pair + ".cma: from residenz.png (640 x 480, its own palette kept)\n");
+        EXPECT_EQ(BytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
+        EXPECT_EQ(BytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));
+        unlink((pair + ".chk").c_str());
+        unlink((pair + ".cma").c_str());
+    }
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+    for (const char* base : {"data/residenz.chk", "data/residenz.Cma"}) {
+        ToolRun run = RunTool({"export", base, "again.png"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "") << base;
+        EXPECT_EQ(BytesOf("again.png"), BytesOf("residenz.png")) << base;
+    }
+}
+
 TEST_F(ToolTest, UsageErrorsEndWithStatus2AndHelpWithStatus0)
 {
     struct Case {

@@ -1,13 +1,16 @@
 // orvessa-data.exe under Wine beside the Linux build's orvessa-data: every
 // command run by both on the same files, their statuses, messages and
-// written files compared, and a pair imported on Windows shown by
-// orvessa.exe under Wine.
+// written files compared (names in any script among them), what a Windows
+// console shows of the tool's text, and a pair imported on Windows shown by
+// orvessa.exe under Wine, from folders in any script too.
 #include "tests/support/program/program_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/png_writer.h"
@@ -161,17 +164,65 @@ protected:
         return onWindows.status;
     }
 
+    // What a Windows console shows of the Windows tool's run: started by
+    // Wine in a terminal (a private tmux server's), which Wine makes the
+    // console, and read from the terminal's screen once the run has ended.
+    // Empty when the run did not end in time.
+    std::string RunInConsole(std::vector<std::string> arguments)
+    {
+        std::string script = "wine '" ORVESSA_WINDOWS_DATA_TOOL "'";
+        for (std::string& argument : arguments) {
+            std::replace(argument.begin(), argument.end(), '/', '\\');
+            EXPECT_EQ(argument.find('\''), std::string::npos) << "no quote can be in " << argument;
+            script += " '" + argument + "'";
+        }
+        script += "; echo \"[status $?]\"; sleep 600";
+        std::string socket = session.folder + "/console.tmux";
+        std::vector<std::string> environment = WineEnvironment(wine);
+        ProgramRun start = {};
+        std::vector<std::string> tmux = {"tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d",
+                                         "-x", "400", "-y", "50", "sh", "-c", script};
+        if (!StartProgram(tmux, session.folder, environment, "", &start) ||
+            !WaitForProgramExit(&start, EXIT_WAIT_MS) || start.exitStatus != 0) {
+            KillProgram(&start);
+            ADD_FAILURE() << "tmux did not start";
+            return "";
+        }
+        std::string screen;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_WAIT_MS);
+        while (screen.find("[status ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ProgramRun capture = {};
+            if (StartProgram({"tmux", "-S", socket, "capture-pane", "-p", "-J"}, session.folder, environment,
+                             session.folder + "/console.txt", &capture) &&
+                WaitForProgramExit(&capture, EXIT_WAIT_MS)) {
+                screen = ReadProgramLog(capture);
+            }
+            KillProgram(&capture);
+        }
+        ProgramRun end = {};
+        if (StartProgram({"tmux", "-S", socket, "kill-server"}, session.folder, environment, "/dev/null",
+                         &end)) {
+            WaitForProgramExit(&end, EXIT_WAIT_MS);
+        }
+        KillProgram(&end);
+        return screen.find("[status ") == std::string::npos ? "" : screen;
+    }
+
     // The same file, relative to each tool's folder, byte for byte; but for
-    // the 16 bytes at tagAt, where import puts each import's own random tag.
-    void ExpectSameFile(const std::string& name, size_t tagAt = 0)
+    // the 16 bytes at tagAt, where import puts each import's own random tag,
+    // and, with replacedTag, the 8 after it: the fingerprint of the colour
+    // map it replaced, which holds that import's tag.
+    void ExpectSameFile(const std::string& name, size_t tagAt = 0, bool replacedTag = false)
     {
         std::vector<unsigned char> onWindows;
         std::vector<unsigned char> onLinux;
         ASSERT_TRUE(ReadBytes(session.folder + "/" + name, &onWindows)) << name;
         ASSERT_TRUE(ReadBytes(linuxFolder + "/" + name, &onLinux)) << name;
         for (std::vector<unsigned char>* file : {&onWindows, &onLinux}) {
-            if (tagAt > 0 && file->size() >= tagAt + 16) {
-                std::fill(file->begin() + long(tagAt), file->begin() + long(tagAt) + 16, 0);
+            size_t ignored = replacedTag ? 24 : 16;
+            if (tagAt > 0 && file->size() >= tagAt + ignored) {
+                std::fill(file->begin() + long(tagAt), file->begin() + long(tagAt + ignored), 0);
             }
         }
         EXPECT_TRUE(onWindows == onLinux) << name << " differs between Windows and Linux";
@@ -258,6 +309,100 @@ TEST_F(DataToolWineTest, CheckJudgesAFolderAsTheLinuxTool)
     }
 }
 
+// Names in scripts beyond any one ANSI code page: Windows' own Latin-1
+// (which the ANSI calls did read), Cyrillic, Chinese and Japanese, an emoji
+// (a pair of UTF-16 surrogates), each with a space.
+struct NameCase {
+    const char* label;
+    std::string name;
+};
+
+const NameCase NAME_CASES[] = {
+    {"Latin1", "Gr\u00fc\u00dfe caf\u00e9"},
+    {"Cyrillic", "\u0444\u043e\u0442\u043e \u0434\u043e\u043c"},
+    {"Cjk", "\u5199\u771f \u30c7\u30fc\u30bf"},
+    {"Emoji", "\U0001F600 pic"},
+};
+
+// The row by its label in the tests' names and messages.
+void PrintTo(const NameCase& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
+class NameWineTest : public DataToolWineTest, public testing::WithParamInterface<NameCase> {};
+
+// Every name the tool takes, in the row's script: the folder sample
+// writes and check enters, the picture import reads (and names in its
+// refusal), the pair it writes, the PNG export writes. Both tools end
+// alike, say the same bytes, and write the same files.
+TEST_P(NameWineTest, NamesInAnyScriptWorkAsOnLinux)
+{
+    const std::string name = GetParam().name;
+    const std::string data = name + "/data";
+    std::vector<unsigned char> photo;
+    ASSERT_TRUE(ReadBytes(ORVESSA_PHOTO, &photo));
+    ASSERT_TRUE(WriteBytes(session.folder + "/" + name + ".jpg", photo));
+    ASSERT_TRUE(WriteBytes(linuxFolder + "/" + name + ".jpg", photo));
+
+    EXPECT_EQ(RunBoth({"sample", data}), 0);
+    EXPECT_EQ(RunBoth({"check", name}), 0);
+    EXPECT_EQ(RunBoth({"check", data}), 1);
+    EXPECT_EQ(RunBoth({"import", name + ".jpg", data + "/" + name}), 1);
+    EXPECT_EQ(RunBoth({"import", "--fill", name + ".jpg", data + "/" + name + ".chk"}), 0);
+    ExpectSameFile(data + "/" + name + ".chk", 307200 + 8);
+    ExpectSameFile(data + "/" + name + ".cma", 768 + 8);
+    // Once more over the pair now there: the old index file's second name
+    // and the replacing renames.
+    EXPECT_EQ(RunBoth({"import", "--fit", name + ".jpg", data + "/" + name}), 0);
+    ExpectSameFile(data + "/" + name + ".chk", 307200 + 8, true);
+    EXPECT_EQ(RunBoth({"export", data + "/" + name, name + ".png"}), 0);
+    ExpectSameFile(name + ".png");
+    std::filesystem::path written = std::filesystem::u8path(session.folder + "/" + data);
+    for (const auto& entry : std::filesystem::directory_iterator(written)) {
+        EXPECT_NE(entry.path().filename().u8string()[0], '.') << entry.path() << " was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NameWineTest, testing::ValuesIn(NAME_CASES),
+                         [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+
+// A console shows the names and the tool's own text (its ×) as they are, and
+// the tool's own names with Windows' separator; the names the user typed
+// are repeated as typed. No emoji: a console keeps one UTF-16 unit a cell,
+// so Wine's, like the classic Windows console window, shows a surrogate
+// pair as two unknown characters whatever a program writes (the name rows
+// above hold the tool's bytes for one).
+TEST_F(DataToolWineTest, ConsoleShowsNamesAndTheToolsTextAsTheyAre)
+{
+    const std::string folder = "\u0444\u043e\u0442\u043e \u5199\u771f Gr\u00fc\u00dfe";
+    ASSERT_EQ(RunWindowsTool({"sample", folder + "/data"}).status, 0);
+    std::vector<unsigned char> photo;
+    ASSERT_TRUE(ReadBytes(ORVESSA_PHOTO, &photo));
+    ASSERT_TRUE(WriteBytes(session.folder + "/" + folder + ".jpg", photo));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;  // each on the screen, whole
+    } cases[] = {
+        {{"check", folder},
+         {"data\\residenz.chk: found, 307,200 bytes of 307,200: shown as is\n",
+          "Data\\vrq.bmp: found, 196,662 bytes: a 256 \u00d7 256, 24-bit BMP: shown on the cube\n",
+          "orvessa will start in " + folder + " and show both screens as they are\n[status 0]"}},
+        {{"import", folder + ".jpg", "data/taverne"},
+         {"orvessa-data: " + folder + ".jpg: image of 512 \u00d7 512 is not 640 \u00d7 480: give --fit"}},
+        {{"import", "--fill", folder + ".jpg", "data/taverne.cma"},
+         {"data\\taverne.chk, data\\taverne.cma: from " + folder +
+          ".jpg (512 x 512, filled, 256 colours, dithered)\n[status 0]"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0]);
+        std::string screen = RunInConsole(test.arguments);
+        for (const std::string& line : test.lines) {
+            EXPECT_NE(screen.find(line), std::string::npos) << "not shown: " << line << "\non:\n" << screen;
+        }
+    }
+}
+
 // A picture imported by orvessa-data.exe is the first screen orvessa.exe
 // shows, and the program still ends with 0 on a close request.
 TEST_F(DataToolWineTest, ImportedPairIsShownByTheProgram)
@@ -265,6 +410,34 @@ TEST_F(DataToolWineTest, ImportedPairIsShownByTheProgram)
     ASSERT_EQ(RunWindowsTool({"import", "quads.png", "data/residenz"}).status, 0);
     ASSERT_TRUE(StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, session.folder, session.folder + "/orvessa.log",
                                  &session.run));
+    Window window = WaitForProgramWindow(&session);
+    ASSERT_NE(window, 0u);
+    PictureExpectation expected = {
+        {QUADRANT_COLOURS[0], QUADRANT_COLOURS[1], QUADRANT_COLOURS[2], QUADRANT_COLOURS[3]}, {}, 3000, 0, false};
+    std::string counts;
+    EXPECT_TRUE(WaitForPicture(session.display, window, expected, PICTURE_WAIT_MS, &counts)) << counts;
+    ASSERT_TRUE(SendCloseRequest(session.display, window));
+    EXPECT_EQ(ProgramExitStatus(&session), 0);
+}
+
+// orvessa.exe started in a folder whose path is in another script finds its
+// data there: the program names its files relative to the folder it starts
+// in, and the tool, started there too, writes them.
+TEST_P(NameWineTest, ProgramStartedInTheFolderFindsItsData)
+{
+    const std::string folder = session.folder + "/" + GetParam().name;
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+    std::filesystem::copy_file(session.folder + "/quads.png", std::filesystem::u8path(folder + "/quads.png"));
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"sample", "data"}, {"import", "quads.png", "data/residenz"}}) {
+        arguments.insert(arguments.begin(), ORVESSA_WINDOWS_DATA_TOOL);
+        ProgramRun run = {};
+        ASSERT_TRUE(StartWineProgram(wine, arguments, folder, session.folder + "/tool.log", &run));
+        ToolRun result = Finish(&run);
+        ASSERT_EQ(result.status, 0) << result.message;
+    }
+    ASSERT_TRUE(
+        StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, folder, session.folder + "/orvessa.log", &session.run));
     Window window = WaitForProgramWindow(&session);
     ASSERT_NE(window, 0u);
     PictureExpectation expected = {

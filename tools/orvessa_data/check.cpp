@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 #include "tools/orvessa_data/data_tool.h"
@@ -14,6 +15,7 @@
 #include "files/data_file.h"
 #include "files/dib_loader.h"
 #include "files/names.h"
+#include "files/native_files.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_pair.h"
@@ -26,8 +28,16 @@ static const char CHECK_HELP[] =
     "DIR/Data/vrq.bmp, names found ignoring case as orvessa finds them): found\n"
     "or missing, its size against the expected one, and what orvessa does with\n"
     "it. Exit status 1 when orvessa would not start (no usable cube bitmap) or\n"
-    "would show a screen partly or wholly filled with zeros; else 0.\n"
+    "would show a screen partly or wholly filled with zeros; else 0. A DIR that\n"
+    "holds the data files itself, without a data folder, is said to be one.\n"
     "  orvessa-data check .\n";
+
+#ifdef _WIN32
+// What separates the folders of the names check composes itself.
+static const char SEPARATOR = '\\';
+#else
+static const char SEPARATOR = '/';
+#endif
 
 // What stat says of a resolved name, and how the program's open fares.
 struct FileFacts {
@@ -44,10 +54,10 @@ struct FileFacts {
 static FileFacts LookAt(const char* name)
 {
     FileFacts facts = {false, false, false, 0, 0, ResolveDataPath(name), ""};
-    struct stat info;
-    if (stat(facts.resolved.c_str(), &info) == 0) {
+    NativeFileStatus info;
+    if (StatNativePath(facts.resolved.c_str(), &info) == 0) {
         facts.exists = true;
-        facts.regular = S_ISREG(info.st_mode);
+        facts.regular = (info.st_mode & S_IFMT) == S_IFREG;
         facts.size = static_cast<unsigned long long>(info.st_size);
         facts.kind = facts.regular ? "" : DescribeFileKind(info.st_mode);
     }
@@ -56,7 +66,7 @@ static FileFacts LookAt(const char* name)
         facts.opens = true;
         fclose(file);
     } else if (facts.regular) {
-        FILE* again = fopen(facts.resolved.c_str(), "rb");
+        FILE* again = OpenNativeStream(facts.resolved.c_str(), "rb");
         facts.openError = again ? 0 : errno;
         if (again) {
             fclose(again);
@@ -65,11 +75,13 @@ static FileFacts LookAt(const char* name)
     return facts;
 }
 
-// The name as the program spells it, and the entry it found when the case differs.
+// The name as the program spells it, and the entry it found when the case
+// differs, with the system's separators.
 static std::string NameOf(const char* name, const FileFacts& facts)
 {
-    return facts.resolved == name || !facts.exists ? std::string(name)
-                                                   : std::string(name) + " (found as " + facts.resolved + ")";
+    return facts.resolved == name || !facts.exists
+               ? ShownName(name)
+               : ShownName(name) + " (found as " + ShownName(facts.resolved) + ")";
 }
 
 // What is found in a file of a pair's place, before the verdict: "found,
@@ -131,11 +143,11 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
     if (!readable) {
         line += "read as " + GroupDigits(SCREEN_PIXELS) + " zero bytes";
     }
-    printf("%s\n", line.c_str());
+    PrintOut(line + "\n");
     line = NameOf(entry.colourMapFile, colourMap) + ": " +
            DescribeScreenFile(colourMap, COLOUR_MAP_BYTES, colourMapTrailer, &readable) + ": ";
     if (read.coloursFromIndexFile) {
-        line += std::string("not used: not the colour map imported with ") + entry.indexFile +
+        line += "not used: not the colour map imported with " + ShownName(entry.indexFile) +
                 ", whose own copy of its colours is shown (an import was cut short; import again to "
                 "replace both)";
     } else if (!readable) {
@@ -144,10 +156,10 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
     } else {
         whole = SizeVerdict(colourMap, COLOUR_MAP_BYTES, colourMapTrailer, &line) && whole;
         if (read.colourMapTagged && !read.indexTagged) {
-            line += std::string(", though ") + entry.indexFile + " was not imported with it";
+            line += ", though " + ShownName(entry.indexFile) + " was not imported with it";
         }
     }
-    printf("%s\n", line.c_str());
+    PrintOut(line + "\n");
     return whole;
 }
 
@@ -216,7 +228,7 @@ static bool CheckCubeBitmap()
                         : ": the bitmap loader refuses it (\"" + TrimmedBoxText(failure.boxText) +
                               "\": " + failure.cause +
                               "; then \"Initialization Failed.\"): orvessa will not start";
-        printf("%s\n", line.c_str());
+        PrintOut(line + "\n");
         return false;
     }
     line += ": a " + std::to_string(image->width) + " \u00d7 " + std::to_string(image->height);
@@ -230,8 +242,103 @@ static bool CheckCubeBitmap()
     }
     free(image->pixels);
     free(image);
-    printf("%s\n", line.c_str());
+    PrintOut(line + "\n");
     return true;
+}
+
+// True when the name is data in any case: the folder the program reads,
+// found ignoring case as it finds it.
+static bool IsDataFolderName(const std::string& name)
+{
+    static const char DATA[] = "data";
+    if (name.size() != sizeof DATA - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (c != DATA[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The data files the current folder holds itself, as found ignoring case,
+// when it has no data folder: a data folder given where the folder above it
+// belongs. Empty when there is a data folder or none of the files.
+static std::vector<std::string> LooseDataFiles()
+{
+    NativeFileStatus info;
+    std::string dataFolder = ResolveDataPath("data");
+    if (StatNativePath(dataFolder.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
+        return {};
+    }
+    std::vector<const char*> names;
+    for (const ScreenImageFiles& entry : ScreenImageList) {
+        names.push_back(entry.indexFile);
+        names.push_back(entry.colourMapFile);
+    }
+    names.push_back(CUBE_BITMAP_PATH);
+    std::vector<std::string> found;
+    for (const char* name : names) {
+        std::string resolved = ResolveDataPath(DataFileName(name));
+        if (StatNativePath(resolved.c_str(), &info) == 0) {
+            found.push_back(resolved);
+        }
+    }
+    return found;
+}
+
+// The folder that holds DIR, spelled as the user would: DIR without its
+// last part, or DIR/.. when that part is . or .. itself.
+static std::string ParentOf(std::string folder)
+{
+#ifdef _WIN32
+    const char* separators = "/\\";
+#else
+    const char* separators = "/";
+#endif
+    while (folder.size() > 1 && strchr(separators, folder.back())) {
+        folder.pop_back();
+    }
+    size_t cut = folder.find_last_of(separators);
+    std::string last = cut == std::string::npos ? folder : folder.substr(cut + 1);
+    if (last == "." || last == "..") {
+        return folder == "." ? std::string("..") : folder + SEPARATOR + "..";
+    }
+    if (cut == std::string::npos) {
+        return ".";
+    }
+    std::string parent = folder.substr(0, cut);
+    if (parent.empty() || parent.back() == ':') {
+        // The root, or a drive's root: its separator is the folder.
+        parent += folder[cut];
+    }
+    return parent;
+}
+
+// Says that DIR, which holds the files itself, is a data folder given in
+// its parent's place: how the program started in DIR fares, and where it
+// would read the files.
+static void SayLooseDataFiles(const std::string& folder, const std::vector<std::string>& found)
+{
+    std::string list;
+    for (const std::string& name : found) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    PrintOut(folder + " holds the data files itself (" + list + ") but no data folder: orvessa started in " +
+             folder + " would not find them and would not start\n");
+    std::error_code error;
+    std::string name = std::filesystem::current_path(error).filename().u8string();
+    std::string parent = ParentOf(folder);
+    if (IsDataFolderName(name)) {
+        PrintOut("orvessa started in the folder above reads them as " + ShownName("data/...") +
+                 ": orvessa-data check " + parent + "\n");
+    } else {
+        PrintOut("orvessa reads them from a folder named data: rename " + name +
+                 " to data and orvessa-data check " + parent + ", or move them into " + folder + SEPARATOR +
+                 "data\n");
+    }
 }
 
 // Enters DIR, judges each file there, and sums up whether the program starts and shows both screens
@@ -239,7 +346,7 @@ static bool CheckCubeBitmap()
 int RunCheck(int argc, char** argv)
 {
     if (argc == 1 && IsHelpArgument(argv[0])) {
-        fputs(CHECK_HELP, stdout);
+        PrintOut(CHECK_HELP);
         return EXIT_DONE;
     }
     if (argc != 1 || (argv[0][0] == '-' && argv[0][1] != '\0')) {
@@ -249,8 +356,13 @@ int RunCheck(int argc, char** argv)
     }
     // The program resolves its names from its current directory; so does
     // this, from DIR.
-    if (chdir(argv[0]) != 0) {
+    if (ChangeNativeFolder(argv[0]) != 0) {
         ReportProblem(argv[0], std::string("cannot be entered (") + strerror(errno) + ")");
+        return EXIT_FAILED;
+    }
+    std::vector<std::string> loose = LooseDataFiles();
+    if (!loose.empty()) {
+        SayLooseDataFiles(argv[0], loose);
         return EXIT_FAILED;
     }
     bool screensWhole = true;
@@ -258,12 +370,13 @@ int RunCheck(int argc, char** argv)
         screensWhole = CheckScreenPair(entry) && screensWhole;
     }
     bool starts = CheckCubeBitmap();
+    std::string folder = argv[0];
     if (!starts) {
-        printf("orvessa will not start in %s\n", argv[0]);
+        PrintOut("orvessa will not start in " + folder + "\n");
     } else if (!screensWhole) {
-        printf("orvessa will start in %s, but shows zeros for part of a screen\n", argv[0]);
+        PrintOut("orvessa will start in " + folder + ", but shows zeros for part of a screen\n");
     } else {
-        printf("orvessa will start in %s and show both screens as they are\n", argv[0]);
+        PrintOut("orvessa will start in " + folder + " and show both screens as they are\n");
     }
     return starts && screensWhole ? EXIT_DONE : EXIT_FAILED;
 }

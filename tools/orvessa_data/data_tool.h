@@ -11,12 +11,20 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Each subcommand takes the arguments after its own name and returns the
-// exit status. Import and export exist only where the image libraries were
+// exit status. Every argument is UTF-8, on Windows too (main.cpp's wmain
+// converts them). Import and export exist only where the image libraries were
 // found; elsewhere they say so and fail.
 int RunSample(int argc, char** argv);
 int RunImport(int argc, char** argv);
 int RunExport(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+
+// All the tool prints goes through these two, UTF-8 text on every system.
+// On Windows a console is written to in UTF-16 (WriteConsoleW), so that it
+// shows every script whatever its code page; a file or a pipe gets the
+// UTF-8 bytes the Linux tool writes, line ends as CRLF.
+void PrintOut(const std::string& text);
+void PrintErr(const std::string& text);
 
 // "orvessa-data: subject: text" on standard error; subject may be empty.
 void ReportProblem(const std::string& subject, const std::string& text);
@@ -25,6 +33,15 @@ void ReportProblem(const std::string& subject, const std::string& text);
 void ReportUsage(const char* subcommand, const std::string& text);
 // True when the argument asks for help ("--help" or "-h").
 bool IsHelpArgument(const char* argument);
+
+// A name the tool composed itself (a data file's "data/residenz.chk") as
+// the system spells names: with backslashes on Windows. Names the user
+// typed are repeated as typed.
+std::string ShownName(const std::string& name);
+
+// BASE as import and export take it: a name ending in .chk or .cma (any
+// case) means the pair without that extension.
+std::string PairBase(const char* base);
 
 // 307200 as "307,200": sizes in messages are read by people.
 std::string GroupDigits(unsigned long long value);

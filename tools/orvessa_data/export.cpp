@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "files/native_files.h"
 #include "screen/screen_buffer.h"
 #include "tools/orvessa_data/screen_files.h"
 
@@ -21,6 +22,7 @@ static const char EXPORT_HELP[] =
     "Writes the screen pair BASE.chk + BASE.cma as OUT.png: 640 x 480, 8-bit\n"
     "indexed, with the 256 colours of the colour map as its palette, e.g.\n"
     "  orvessa-data export data/residenz residenz.png\n"
+    "(BASE may end in .chk or .cma: data/residenz.chk is data/residenz.)\n"
     "The pair is read as orvessa reads it: names found ignoring case, a file\n"
     "that is missing or short read as zeros (said on standard error), bytes\n"
     "past 307,200 and 768 ignored but for the trailers import adds, which make\n"
@@ -79,7 +81,7 @@ static FILE* OpenOutputFile(const char* path, bool* regular)
 {
     *regular = false;
 #ifdef _WIN32
-    FILE* file = fopen(path, "wb");
+    FILE* file = OpenNativeStream(path, "wb");
     *regular = file != nullptr;
     return file;
 #else
@@ -108,7 +110,7 @@ static FILE* OpenOutputFile(const char* path, bool* regular)
 int RunExport(int argc, char** argv)
 {
     if (argc >= 1 && IsHelpArgument(argv[0])) {
-        fputs(EXPORT_HELP, stdout);
+        PrintOut(EXPORT_HELP);
         return EXIT_DONE;
     }
     for (int i = 0; i < argc; ++i) {
@@ -125,8 +127,8 @@ int RunExport(int argc, char** argv)
     const char* output = argv[1];
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     std::string notes;
-    ReadScreenFiles(argv[0], indices.data(), colourMap.data(), &notes);
-    fputs(notes.c_str(), stderr);
+    ReadScreenFiles(PairBase(argv[0]), indices.data(), colourMap.data(), &notes);
+    PrintErr(notes);
     bool regular = false;
     FILE* file = OpenOutputFile(output, &regular);
     if (!file) {
@@ -144,7 +146,7 @@ int RunExport(int argc, char** argv)
     }
     if (!written) {
         if (regular) {
-            remove(output);
+            RemoveNativeFile(output);
         }
         ReportProblem(output, problem);
         return EXIT_FAILED;

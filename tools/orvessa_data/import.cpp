@@ -18,6 +18,7 @@ static const char IMPORT_HELP[] =
     "Reads IMAGE (PNG, JPEG or BMP) and writes the screen pair BASE.chk (640 x 480\n"
     "colour indices, top row first) and BASE.cma (256 RGB colours), e.g.\n"
     "  orvessa-data import photo.jpg data/taverne\n"
+    "(BASE may end in .chk or .cma: data/taverne.chk is data/taverne.)\n"
     "\n"
     "IMAGE must be a regular file of at most 256 MiB; its kind is told by its\n"
     "first bytes, not its name. A BMP is read by orvessa's own bitmap loader:\n"
@@ -59,7 +60,7 @@ static bool ParseImport(int argc, char** argv, ImportRequest* request, int* stat
     for (int i = 0; i < argc; ++i) {
         const char* argument = argv[i];
         if (IsHelpArgument(argument)) {
-            fputs(IMPORT_HELP, stdout);
+            PrintOut(IMPORT_HELP);
             *status = EXIT_DONE;
             return false;
         }
@@ -156,11 +157,12 @@ int RunImport(int argc, char** argv)
         return EXIT_FAILED;
     }
     std::string subject;
-    if (!WriteScreenFiles(request.base, indices.data(), colourMap.data(), &subject, &problem)) {
+    std::string base = PairBase(request.base);
+    if (!WriteScreenFiles(base, indices.data(), colourMap.data(), &subject, &problem)) {
         ReportProblem(subject, problem);
         return EXIT_FAILED;
     }
-    printf("%s.chk, %s.cma: from %s (%d x %d, %s)\n", request.base, request.base, request.image, image.width,
-           image.height, how.c_str());
+    PrintOut(base + ".chk, " + base + ".cma: from " + request.image + " (" + std::to_string(image.width) +
+             " x " + std::to_string(image.height) + ", " + how + ")\n");
     return EXIT_DONE;
 }

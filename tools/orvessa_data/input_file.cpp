@@ -10,33 +10,16 @@
 #include <unistd.h>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "files/native_files.h"
 
 #ifdef _WIN32
 // Nothing on Windows opens in a way that waits for a writer; binary, or the
 // C runtime would turn line ends.
 static const int INPUT_OPEN_FLAGS = O_RDONLY | O_BINARY;
-typedef struct _stat64 InputFileStatus;
-static int StatusOfDescriptor(int descriptor, InputFileStatus* info)
-{
-    return _fstat64(descriptor, info);
-}
-static int StatusOfPath(const char* path, InputFileStatus* info)
-{
-    return _stat64(path, info);
-}
 #else
 // O_NONBLOCK: a FIFO nobody writes would hold the open for ever. O_NOCTTY: a
 // terminal named as the picture must not become the tool's.
 static const int INPUT_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-typedef struct stat InputFileStatus;
-static int StatusOfDescriptor(int descriptor, InputFileStatus* info)
-{
-    return fstat(descriptor, info);
-}
-static int StatusOfPath(const char* path, InputFileStatus* info)
-{
-    return stat(path, info);
-}
 #endif
 
 std::string DescribeFileKind(unsigned int mode)
@@ -63,13 +46,13 @@ std::string DescribeFileKind(unsigned int mode)
 // all (ENXIO); it is said to be one, like any other file that is not regular.
 static int OpenInput(const char* path, std::string* problem)
 {
-    int descriptor = open(path, INPUT_OPEN_FLAGS);
+    int descriptor = OpenNativeDescriptor(path, INPUT_OPEN_FLAGS);
     if (descriptor >= 0) {
         return descriptor;
     }
     int openError = errno;
-    InputFileStatus info;
-    if (StatusOfPath(path, &info) == 0 && (info.st_mode & S_IFMT) != S_IFREG) {
+    NativeFileStatus info;
+    if (StatNativePath(path, &info) == 0 && (info.st_mode & S_IFMT) != S_IFREG) {
         *problem = "not a regular file (" + DescribeFileKind(info.st_mode) + ")";
     } else {
         *problem = std::string("cannot be opened (") + strerror(openError) + ")";
@@ -88,8 +71,8 @@ static std::string TooLarge(const std::string& size)
 // Reads then block as usual.
 static bool CheckOpenedInput(int descriptor, unsigned long long* size, std::string* problem)
 {
-    InputFileStatus info;
-    if (StatusOfDescriptor(descriptor, &info) != 0) {
+    NativeFileStatus info;
+    if (StatNativeDescriptor(descriptor, &info) != 0) {
         *problem = std::string("cannot be read (") + strerror(errno) + ")";
         return false;
     }

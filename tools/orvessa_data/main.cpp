@@ -2,9 +2,14 @@
 // subcommand; each one parses and checks its own arguments.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orvessa_version.h"
 #include "tools/orvessa_data/data_tool.h"
+#ifdef _WIN32
+#include "files/native_files.h"
+#endif
 
 static const char TOOL_HELP[] =
     "usage: orvessa-data COMMAND [ARGUMENTS]\n"
@@ -21,19 +26,19 @@ static const char TOOL_HELP[] =
     "1 failed (or, for check, a folder orvessa cannot show as it is), 2 usage.\n";
 
 // The first argument names the subcommand; the rest is its own.
-int main(int argc, char** argv)
+static int RunDataTool(int argc, char** argv)
 {
     if (argc < 2) {
-        fputs(TOOL_HELP, stderr);
+        PrintErr(TOOL_HELP);
         return EXIT_USAGE;
     }
     const char* command = argv[1];
     if (IsHelpArgument(command)) {
-        fputs(TOOL_HELP, stdout);
+        PrintOut(TOOL_HELP);
         return EXIT_DONE;
     }
     if (strcmp(command, "--version") == 0) {
-        printf("orvessa-data %s\n", ORVESSA_VERSION);
+        PrintOut(std::string("orvessa-data ") + ORVESSA_VERSION + "\n");
         return EXIT_DONE;
     }
     if (strcmp(command, "sample") == 0) {
@@ -49,6 +54,32 @@ int main(int argc, char** argv)
         return RunCheck(argc - 2, argv + 2);
     }
     ReportProblem("", std::string("unknown command '") + command + "'");
-    fprintf(stderr, "Try 'orvessa-data --help'.\n");
+    PrintErr("Try 'orvessa-data --help'.\n");
     return EXIT_USAGE;
 }
+
+#ifdef _WIN32
+// Windows hands main its arguments in the ANSI code page, where a name in
+// another script arrives as question marks; the wide entry point (linked
+// with -municode) has them as typed, and they become UTF-8 once, here, for
+// every part of the tool. The manifest's UTF-8 code page would do it only
+// from Windows 10 1903 on; this works on every Windows the tool runs on.
+int wmain(int argc, wchar_t** wideArguments)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(Utf8FromWide(wideArguments[i], wcslen(wideArguments[i])));
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(nullptr);
+    return RunDataTool(argc, argv.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return RunDataTool(argc, argv);
+}
+#endif

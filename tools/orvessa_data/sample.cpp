@@ -17,7 +17,7 @@ static const char SAMPLE_HELP[] =
 int RunSample(int argc, char** argv)
 {
     if (argc == 1 && IsHelpArgument(argv[0])) {
-        fputs(SAMPLE_HELP, stdout);
+        PrintOut(SAMPLE_HELP);
         return EXIT_DONE;
     }
     if (argc != 1 || argv[0][0] == '-') {

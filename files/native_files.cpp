@@ -1,0 +1,233 @@
+// The UTF-8 file calls: the POSIX calls on Linux, their wide twins on
+// Windows behind one conversion of the name.
+#include "files/native_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+#ifdef _WIN32
+
+std::wstring WideFromUtf8(const std::string& text)
+{
+    if (text.empty()) {
+        return std::wstring();
+    }
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0], length);
+    }
+    return wide;
+}
+
+std::string Utf8FromWide(const wchar_t* text, size_t length)
+{
+    if (length == 0) {
+        return std::string();
+    }
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+    std::string narrow(size_t(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text, int(length), &narrow[0], bytes, nullptr, nullptr);
+    }
+    return narrow;
+}
+
+// The name for a wide call; a null name stays one, so the call fails as
+// the narrow one would.
+static std::wstring Wide(const char* text)
+{
+    return WideFromUtf8(text ? text : "");
+}
+
+// What errno says of the last failed system call, for the messages.
+static int ErrnoOfLastError()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return EINVAL;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+        // A file system without hard links (FAT) refuses the call itself.
+        return EPERM;
+    default:
+        return EIO;
+    }
+}
+
+FILE* OpenNativeStream(const char* path, const char* mode)
+{
+    return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
+int OpenNativeDescriptor(const char* path, int flags, int mode)
+{
+    return _wopen(Wide(path).c_str(), flags, mode);
+}
+
+int StatNativePath(const char* path, NativeFileStatus* info)
+{
+    return _wstat64(Wide(path).c_str(), info);
+}
+
+int StatNativeDescriptor(int descriptor, NativeFileStatus* info)
+{
+    return _fstat64(descriptor, info);
+}
+
+int ChangeNativeFolder(const char* path)
+{
+    return _wchdir(Wide(path).c_str());
+}
+
+int RemoveNativeFile(const char* path)
+{
+    return _wunlink(Wide(path).c_str());
+}
+
+int MakeNativeFolder(const char* path)
+{
+    return _wmkdir(Wide(path).c_str());
+}
+
+// Six letters or digits for a temporary name, different on every call: the
+// process, the moment and a count, mixed. Lower case only, since the file
+// system ignores case.
+static void FillTemporaryLetters(char* letters)
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long long count = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    unsigned long long mixed = (unsigned long long)(now.QuadPart) ^
+                               ((unsigned long long)(GetCurrentProcessId()) << 32) ^
+                               (++count * 0x9E3779B97F4A7C15ull);
+    for (int i = 0; i < 6; ++i) {
+        mixed ^= mixed >> 29;
+        mixed *= 0xBF58476D1CE4E5B9ull;
+        mixed ^= mixed >> 32;
+        letters[i] = ALPHABET[mixed % (sizeof ALPHABET - 1)];
+    }
+}
+
+// As the C runtime's mkstemp: exclusive creation, read-write, binary, not
+// inherited by programs the tool might start.
+int CreateNativeTemporary(char* pattern)
+{
+    size_t length = strlen(pattern);
+    if (length < 6 || strcmp(pattern + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        FillTemporaryLetters(pattern + length - 6);
+        int flags = _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+        int descriptor = _wopen(Wide(pattern).c_str(), flags, _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int RenameNativeFile(const char* from, const char* to)
+{
+    // The runtime's rename refuses an existing target; MoveFileExW replaces it.
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return 0;
+    }
+    errno = ErrnoOfLastError();
+    return -1;
+}
+
+int LinkNativeFile(const char* existing, const char* name)
+{
+    if (CreateHardLinkW(Wide(name).c_str(), Wide(existing).c_str(), nullptr)) {
+        return 0;
+    }
+    errno = ErrnoOfLastError();
+    return -1;
+}
+
+#else
+
+FILE* OpenNativeStream(const char* path, const char* mode)
+{
+    return fopen(path, mode);
+}
+
+int OpenNativeDescriptor(const char* path, int flags, int mode)
+{
+    return open(path, flags, mode);
+}
+
+int StatNativePath(const char* path, NativeFileStatus* info)
+{
+    return stat(path, info);
+}
+
+int StatNativeDescriptor(int descriptor, NativeFileStatus* info)
+{
+    return fstat(descriptor, info);
+}
+
+int ChangeNativeFolder(const char* path)
+{
+    return chdir(path);
+}
+
+int RemoveNativeFile(const char* path)
+{
+    return unlink(path);
+}
+
+int MakeNativeFolder(const char* path)
+{
+    return mkdir(path, 0777);
+}
+
+int CreateNativeTemporary(char* pattern)
+{
+    return mkstemp(pattern);
+}
+
+int RenameNativeFile(const char* from, const char* to)
+{
+    return rename(from, to);
+}
+
+int LinkNativeFile(const char* existing, const char* name)
+{
+    return link(existing, name);
+}
+
+#endif

@@ -1,0 +1,45 @@
+// File calls that take UTF-8 names on every system. On Linux they are the
+// POSIX calls themselves; on Windows the C runtime's and the system's
+// narrow calls read a name in the ANSI code page, which cannot spell most
+// names (a Cyrillic name on a Western system, any emoji anywhere), so these
+// convert the name to UTF-16 and make the wide call. Each returns and sets
+// errno as the POSIX call it stands for.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+typedef struct _stat64 NativeFileStatus;
+#else
+typedef struct stat NativeFileStatus;
+#endif
+
+// fopen.
+FILE* OpenNativeStream(const char* path, const char* mode);
+// open (mode only matters with O_CREAT).
+int OpenNativeDescriptor(const char* path, int flags, int mode = 0666);
+// stat, and fstat with the same status type.
+int StatNativePath(const char* path, NativeFileStatus* info);
+int StatNativeDescriptor(int descriptor, NativeFileStatus* info);
+// chdir.
+int ChangeNativeFolder(const char* path);
+// unlink.
+int RemoveNativeFile(const char* path);
+// mkdir of one folder (mode 0777 before the umask; Windows has none).
+int MakeNativeFolder(const char* path);
+// mkstemp: the pattern's trailing XXXXXX replaced until a new file could be
+// made; its descriptor, read-write and binary, or -1.
+int CreateNativeTemporary(char* pattern);
+// rename, replacing an existing target on Windows too (MoveFileExW).
+int RenameNativeFile(const char* from, const char* to);
+// link: a second name for an existing file (CreateHardLinkW).
+int LinkNativeFile(const char* existing, const char* name);
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back. Malformed input turns into U+FFFD, as the
+// system's own conversion does.
+std::wstring WideFromUtf8(const std::string& text);
+std::string Utf8FromWide(const wchar_t* text, size_t length);
+#endif
