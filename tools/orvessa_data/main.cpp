@@ -5,6 +5,7 @@
 
 #include "orvessa_version.h"
 #include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/quantiser_threads.h"
 
 static const char TOOL_HELP[] =
     "usage: orvessa-data COMMAND [ARGUMENTS]\n"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         return RunSample(argc - 2, argv + 2);
     }
     if (strcmp(command, "import") == 0) {
+        LimitQuantiserThreads(argv);
         return RunImport(argc - 2, argv + 2);
     }
     if (strcmp(command, "export") == 0) {
