@@ -8,6 +8,7 @@
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
 #include "tools/orvessa_data/quantise.h"
+#include "tools/orvessa_data/quantiser_threads.h"
 #include "tools/orvessa_data/resample.h"
 #include "screen/screen_buffer.h"
 #include "tools/orvessa_data/screen_files.h"
@@ -30,8 +31,15 @@ static const char IMPORT_HELP[] =
     "to 256 colours by libimagequant, dithered unless\n"
     "  --no-dither  is given.\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
-    "at all: on any failure the old pair is left as it was.\n";
+    "at all: on any failure the old pair is left as it was.\n"
+#ifdef __linux__
+    "\n"
+    "libimagequant runs on at most four threads, which sleep while they wait;\n"
+    "OMP_NUM_THREADS, OMP_WAIT_POLICY or GOMP_SPINCOUNT, when set, say otherwise.\n"
+#endif
+    ;
 static_assert(MAX_INPUT_MIB == 256, "the help states the input limit");
+static_assert(QUANTISER_THREADS == 4, "the help states the thread count");
 
 namespace {
 
