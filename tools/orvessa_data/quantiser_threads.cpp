@@ -2,8 +2,10 @@
 // thread per core and lets each one spin for a while whenever it waits; on
 // one 640 x 480 picture that burnt seven CPU seconds for a fifth of a
 // second of work on a loaded 15-core machine. Four threads that sleep
-// while they wait give the same bytes in less wall time than one, for
-// about one thread's CPU time, on a quiet machine and on a busy one.
+// while they wait give the same bytes in less wall time than one thread,
+// for a fifth more CPU time than it, on a quiet machine and on a busy one;
+// more threads gain nothing, and spinning ones lose badly once the cores
+// are taken.
 #include "tools/orvessa_data/quantiser_threads.h"
 
 #ifdef __linux__
