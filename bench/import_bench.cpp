@@ -2,10 +2,14 @@
 // (the data folder of Debian's python3-skimage, fetched by bench/photos.sh):
 // each photograph is brought to 640 x 480 by the tool's own --fill or --fit
 // scaling, written as a PNG, and each program reduces that same file to 256
-// colours, dithered (each program's default) and not. Prints "FIGURE name
-// value" lines for bench/run: PSNR in dB of the result against the scaled
-// input, and the median wall time of one whole run of the program in ms.
+// colours, dithered (each program's default) and not; a few cases again
+// with a busy loop on every core, as on a machine whose cores are all
+// taken (without ImageMagick there). Prints "FIGURE name value" lines for
+// bench/run: PSNR in dB of the result against the scaled input, and the
+// median wall time and CPU time (all threads, user + system) of one whole
+// run of the program in ms.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "harness/png_writer.h"
@@ -47,8 +52,9 @@ static double Psnr(const std::vector<unsigned char>& a, const std::vector<unsign
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Runs the program to its end; its wall time in ms, or -1 when it failed.
-static double TimeRun(const std::vector<std::string>& arguments, const std::string& folder)
+// Runs the program to its end; its wall time in ms, or -1 when it failed,
+// and its CPU time in *cpuMs.
+static double TimeRun(const std::vector<std::string>& arguments, const std::string& folder, double* cpuMs)
 {
     ProgramRun run = {};
     auto start = std::chrono::steady_clock::now();
@@ -58,6 +64,7 @@ static double TimeRun(const std::vector<std::string>& arguments, const std::stri
         fprintf(stderr, "%s failed:\n%s\n", arguments[0].c_str(), ReadProgramLog(run).c_str());
         return -1;
     }
+    *cpuMs = run.cpuMs;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -109,26 +116,59 @@ static bool WriteScaledInput(const std::string& photo, ScreenFit fit, const std:
 
 namespace {
 
-// One photograph, how it is scaled, and whether the peers dither.
+// One photograph, how it is scaled, whether the peers dither, and whether
+// every core is kept busy meanwhile.
 struct Case {
     const char* photo;
     ScreenFit fit;
     bool dither;
+    bool busy;
+};
+
+// A thread per core spinning until told to stop, and the flag that tells them.
+struct BusyCores {
+    std::atomic<bool> spinning{false};
+    std::vector<std::thread> threads;
 };
 
 }  // namespace
 
-// The figures' name for a case: "astronaut_fill", "coffee_fill_nodither".
+// The figures' name for a case: "astronaut_fill", "coffee_fill_nodither",
+// "astronaut_fill_busy".
 static std::string CaseName(const Case& test)
 {
     std::string name = test.photo;
     name = name.substr(0, name.find('.'));
     name += test.fit == ScreenFit::FIT ? "_fit" : "_fill";
-    return test.dither ? name : name + "_nodither";
+    name += test.dither ? "" : "_nodither";
+    return test.busy ? name + "_busy" : name;
 }
 
-// All three peers on one case, their runs interleaved so that a slow spell
-// of the machine falls on each alike.
+// A busy loop on every core, as `while :; do :; done` once per core would be.
+static void StartBusyCores(BusyCores* busy)
+{
+    busy->spinning = true;
+    unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned int n = 0; n < cores; ++n) {
+        busy->threads.emplace_back([busy] {
+            while (busy->spinning.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+}
+
+// Ends the busy loops, if any were started, and waits for their threads.
+static void StopBusyCores(BusyCores* busy)
+{
+    busy->spinning = false;
+    for (std::thread& thread : busy->threads) {
+        thread.join();
+    }
+    busy->threads.clear();
+}
+
+// The peers on one case, their runs interleaved so that a slow spell of
+// the machine falls on each alike.
 static bool MeasureCase(const std::string& photoDir, const Case& test, const std::string& folder, int runs)
 {
     std::vector<unsigned char> input;
@@ -148,26 +188,36 @@ static bool MeasureCase(const std::string& photoDir, const Case& test, const std
         magick.insert(magick.begin() + 2, "+dither");
     }
     const Peer peers[] = {{"import", import}, {"pngquant", pngquant}, {"magick", magick}};
-    std::vector<double> times[3];
-    for (int run = 0; run < runs; ++run) {
-        for (int p = 0; p < 3; ++p) {
-            double ms = TimeRun(peers[p].arguments, folder);
-            if (ms < 0) {
-                return false;
-            }
+    // ImageMagick is there for its PSNR, which a busy machine does not change.
+    const int peerCount = test.busy ? 2 : 3;
+    std::vector<double> times[3], cpuTimes[3];
+    BusyCores busy;
+    if (test.busy) {
+        StartBusyCores(&busy);
+    }
+    bool measured = true;
+    for (int run = 0; run < runs && measured; ++run) {
+        for (int p = 0; p < peerCount && measured; ++p) {
+            double cpuMs = 0;
+            double ms = TimeRun(peers[p].arguments, folder, &cpuMs);
             times[p].push_back(ms);
+            cpuTimes[p].push_back(cpuMs);
             std::vector<unsigned char> shown;
-            if (run == 0) {
-                if (!ReadResult(folder, peers[p].name, &shown)) {
-                    return false;
-                }
+            measured = ms >= 0 && (run > 0 || ReadResult(folder, peers[p].name, &shown));
+            if (measured && run == 0) {
                 printf("FIGURE %s_psnr_%s %.2f\n", peers[p].name, name.c_str(), Psnr(input, shown));
             }
         }
     }
-    for (int p = 0; p < 3; ++p) {
+    StopBusyCores(&busy);
+    if (!measured) {
+        return false;
+    }
+    for (int p = 0; p < peerCount; ++p) {
         std::sort(times[p].begin(), times[p].end());
+        std::sort(cpuTimes[p].begin(), cpuTimes[p].end());
         printf("FIGURE %s_ms_%s %.1f\n", peers[p].name, name.c_str(), times[p][size_t(runs) / 2]);
+        printf("FIGURE %s_cpu_ms_%s %.1f\n", peers[p].name, name.c_str(), cpuTimes[p][size_t(runs) / 2]);
     }
     fflush(stdout);
     return true;
@@ -207,11 +257,12 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(workDir, error);
     const Case cases[] = {
-        {"astronaut.png", ScreenFit::FILL, true}, {"astronaut.png", ScreenFit::FIT, true},
-        {"coffee.png", ScreenFit::FILL, true},    {"chelsea.png", ScreenFit::FILL, true},
-        {"rocket.jpg", ScreenFit::FILL, true},    {"astronaut.png", ScreenFit::FILL, false},
-        {"coffee.png", ScreenFit::FILL, false},   {"chelsea.png", ScreenFit::FILL, false},
-        {"rocket.jpg", ScreenFit::FILL, false},
+        {"astronaut.png", ScreenFit::FILL, true, false},  {"astronaut.png", ScreenFit::FIT, true, false},
+        {"coffee.png", ScreenFit::FILL, true, false},     {"chelsea.png", ScreenFit::FILL, true, false},
+        {"rocket.jpg", ScreenFit::FILL, true, false},     {"astronaut.png", ScreenFit::FILL, false, false},
+        {"coffee.png", ScreenFit::FILL, false, false},    {"chelsea.png", ScreenFit::FILL, false, false},
+        {"rocket.jpg", ScreenFit::FILL, false, false},    {"astronaut.png", ScreenFit::FILL, true, true},
+        {"astronaut.png", ScreenFit::FILL, false, true},
     };
     for (const Case& test : cases) {
         if (!MeasureCase(photoDir, test, workDir, runs)) {

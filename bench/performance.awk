@@ -73,6 +73,13 @@ function show(figure, unit, peer, peerUnit, kind, target, test, limit, key,   a,
   figures = figures row
   if (key in HEADLINE) headline = headline row
 }
+# An import case's wall time and CPU time (all threads, user + system) beside pngquant's.
+function importTimes(c,   k) {
+  for (k = 1; k <= R; k++) { A[k] = fig("import_ms_" c, k); B[k] = fig("pngquant_ms_" c, k); Q[k] = A[k] / B[k] }
+  show("import time, " c, "ms", "pngquant 256", "ms", "x", "<= 0.7x", "le", 0.7, "time pngquant " c)
+  for (k = 1; k <= R; k++) { A[k] = fig("import_cpu_ms_" c, k); B[k] = fig("pngquant_cpu_ms_" c, k); Q[k] = A[k] / B[k] }
+  show("import CPU time, " c, "ms", "pngquant 256", "ms", "x", "<= 0.2x", "le", 0.2, "cpu pngquant " c)
+}
 # One start-up step: the program's median [spread] and the bare window's, "-" when it has no such step.
 function step(label, name, bareName,   k, a, b) {
   for (k = 1; k <= R; k++) { A[k] = fig(name, k); B[k] = fig(bareName, k) }
@@ -174,9 +181,12 @@ END {
     show("import PSNR, " c, "dB", "pngquant 256", "dB", "db", ">= -0.3 dB", "ge", -0.3, "psnr pngquant " c)
     for (k = 1; k <= R; k++) { B[k] = fig("magick_psnr_" c, k); Q[k] = A[k] - B[k] }
     show("import PSNR, " c, "dB", "ImageMagick -colors 256", "dB", "db", "> 0 dB (better)", "gt", 0, "psnr magick " c)
-    for (k = 1; k <= R; k++) { A[k] = fig("import_ms_" c, k); B[k] = fig("pngquant_ms_" c, k); Q[k] = A[k] / B[k] }
-    show("import time, " c, "ms", "pngquant 256", "ms", "x", "<= 1.3x", "le", 1.3, "time pngquant " c)
+    importTimes(c)
   }
+  # The same photograph again with a busy loop on every core: libimagequant's
+  # OpenMP threads then wait for cores the loops hold.
+  split("astronaut_fill_busy astronaut_fill_nodither_busy", busyCases, " ")
+  for (ic = 1; ic in busyCases; ic++) if (("1", "import_ms_" busyCases[ic]) in val) importTimes(busyCases[ic])
   if (("1", "wine_import_ms_astronaut_jpg_fill") in val) {
     for (k = 1; k <= R; k++) { A[k] = fig("wine_import_ms_astronaut_jpg_fill", k); B[k] = fig("linux_import_ms_astronaut_jpg_fill", k); Q[k] = A[k] / B[k] }
     show("under Wine: orvessa-data.exe import --fill, docs/astronaut.jpg, start to exit", "ms", "the Linux build", "ms", "x", "<= 1.5x", "le", 1.5, "wine import")
@@ -228,7 +238,7 @@ function table(rows) {
   print "|---|---|---|---|---|---|---|"
   printf "%s", rows
 }
-function WriteDocument(   wine, loP, hiP, loT, hiT, loM, hiM) {
+function WriteDocument(   wine, loP, hiP, loT, hiT, loC, hiC, loM, hiM) {
   wine = (("1", "wine_start_to_first_image_ms") in val)
   print "# Performance"
   print ""
@@ -329,10 +339,15 @@ function WriteDocument(   wine, loP, hiP, loT, hiT, loM, hiM) {
   }
   importRange("psnr pngquant ", 1); loP = LO; hiP = HI
   importRange("time pngquant ", 1); loT = LO; hiT = HI
+  importRange("cpu pngquant ", 1); loC = LO; hiC = HI
   importRange("psnr magick ", 1); loM = LO; hiM = HI
   importRange("psnr magick ", 0)
   print "- **orvessa-data's import** uses libimagequant with pngquant's defaults: its PSNR differs from"
   print "  pngquant's by " sprintf("%+.2f", loP) " to " sprintf("%+.2f", hiP) " dB dithered. It beats ImageMagick's `-colors 256` by " f1(loM) " to"
   print "  " f1(hiM) " dB dithered and by " f1(LO) " to " f1(HI) " dB undithered, and takes " f2(loT) " to " f2(hiT) " of pngquant's"
-  print "  time on the same scaled input (dithered)."
+  print "  time and " f2(loC) " to " f2(hiC) " of its CPU time on the same scaled input (dithered): it gives libimagequant"
+  print "  four OpenMP threads that sleep while they wait, where pngquant starts one per core and lets them spin."
+  if (("time pngquant astronaut_fill_busy") in KQ)
+    print "  With a busy loop on every core it takes " f2(KQ["time pngquant astronaut_fill_busy"]) " of pngquant's time and " \
+          f2(KQ["cpu pngquant astronaut_fill_busy"]) " of its CPU time (astronaut, dithered)."
 }

@@ -92,7 +92,8 @@ static void ReapHeldThread(ProgramRun* run)
 
 // Polls wait4 without blocking until the child is reaped or the time is up.
 // The peak is the child's own or, if larger, that of a child of its own it
-// waited for (the copy a fork makes counts as its own).
+// waited for (the copy a fork makes counts as its own); the CPU time adds
+// those children's to its own.
 bool WaitForProgramExit(ProgramRun* run, int timeoutMs)
 {
     if (run->pid == 0) {
@@ -108,6 +109,8 @@ bool WaitForProgramExit(ProgramRun* run, int timeoutMs)
             run->pid = 0;
             run->exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             run->peakResidentKb = usage.ru_maxrss;
+            run->cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
             return true;
         }
         if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {

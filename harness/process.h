@@ -1,6 +1,6 @@
 // A program started as a child process: its arguments, working folder and
-// extra environment, its output in a log file, and its exit status and peak
-// memory once it ends (or once it is ended).
+// extra environment, its output in a log file, and its exit status, peak
+// memory and CPU time once it ends (or once it is ended).
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct ProgramRun {
     int exitStatus;  // valid once reaped; -1 when killed by a signal
     std::string logPath;  // empty: the output went to this process's own
     long peakResidentKb = 0;  // once reaped: the most memory it held resident, in KiB
+    double cpuMs = 0;         // once reaped: its user + system CPU time, all its threads, in ms
     pid_t heldThread = 0;     // a thread of it held stopped by HoldNewestThread, 0 if none
 };
 

@@ -7,7 +7,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <png.h>
+#include <sched.h>
+#include <sstream>
 #include <zlib.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -25,6 +28,7 @@
 #include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 #include "tools/orvessa_data/image_read.h"
+#include "tools/orvessa_data/quantiser_threads.h"
 
 namespace {
 
@@ -196,9 +200,9 @@ TEST_F(ToolTest, PicturesOfAtMost256ColoursAreKeptExactly)
     }
 }
 
-TEST_F(ToolTest, PhotographicColoursAreQuantisedWellWithAndWithoutDither)
+// Smooth ramps of some 60,000 colours, as in a photograph's sky.
+static std::vector<unsigned char> PaintRamps()
 {
-    // Smooth ramps of some 60,000 colours, as in a photograph's sky.
     std::vector<unsigned char> rgb(SCREEN_IMAGE_BYTES);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
@@ -208,6 +212,12 @@ TEST_F(ToolTest, PhotographicColoursAreQuantisedWellWithAndWithoutDither)
             pixel[2] = static_cast<unsigned char>(128 + 100 * std::sin(x / 50.0) * std::cos(y / 40.0));
         }
     }
+    return rgb;
+}
+
+TEST_F(ToolTest, PhotographicColoursAreQuantisedWellWithAndWithoutDither)
+{
+    std::vector<unsigned char> rgb = PaintRamps();
     ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, rgb));
     ASSERT_EQ(RunTool({"import", "ramp.png", "data/dithered"}).status, 0);
     ASSERT_EQ(RunTool({"import", "--no-dither", "ramp.png", "data/flat"}).status, 0);
@@ -215,6 +225,92 @@ TEST_F(ToolTest, PhotographicColoursAreQuantisedWellWithAndWithoutDither)
     EXPECT_GT(Psnr(rgb, dithered), 25.0);
     EXPECT_GT(Psnr(rgb, flat), 25.0);
     EXPECT_NE(BytesOf("data/dithered.chk"), BytesOf("data/flat.chk"));
+}
+
+// libgomp's own settings taken out of a run's environment, so that only
+// the test decides how libimagequant's threads run.
+static std::vector<std::string> OpenMpSettings(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> changes = {"OMP_NUM_THREADS", "OMP_WAIT_POLICY", "GOMP_SPINCOUNT", "OMP_DISPLAY_ENV"};
+    changes.insert(changes.end(), settings.begin(), settings.end());
+    return changes;
+}
+
+TEST_F(ToolTest, ImportGivesTheSameBytesOnOneThreadAsByDefault)
+{
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    for (bool dither : {true, false}) {
+        SCOPED_TRACE(dither ? "dithered" : "not dithered");
+        std::vector<std::string> byDefaultArguments = {"import", "ramp.png", "data/default"};
+        std::vector<std::string> singleArguments = {"import", "ramp.png", "data/single"};
+        if (!dither) {
+            byDefaultArguments.insert(byDefaultArguments.begin() + 1, "--no-dither");
+            singleArguments.insert(singleArguments.begin() + 1, "--no-dither");
+        }
+        ToolRun byDefault = RunTool(byDefaultArguments, 300, OpenMpSettings({}));
+        ToolRun single = RunTool(singleArguments, 300, OpenMpSettings({"OMP_NUM_THREADS=1"}));
+        ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+        ASSERT_EQ(single.status, 0) << single.err;
+        EXPECT_EQ(BytesOf("data/default.chk").size(), SCREEN_PIXELS);
+        EXPECT_TRUE(BytesOf("data/default.chk") == BytesOf("data/single.chk"));
+        EXPECT_TRUE(BytesOf("data/default.cma") == BytesOf("data/single.cma"));
+    }
+}
+
+// What libgomp says it read when it loaded ("NAME" -> "value"), from the
+// last block that OMP_DISPLAY_ENV has it print: import may start itself
+// again, and each start prints one. Empty without an OpenMP runtime.
+static std::map<std::string, std::string> ReadOpenMpDisplay(const std::string& err)
+{
+    std::map<std::string, std::string> settings;
+    size_t begin = err.rfind("OPENMP DISPLAY ENVIRONMENT BEGIN");
+    size_t end = err.find("OPENMP DISPLAY ENVIRONMENT END", begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return settings;
+    }
+    std::istringstream lines(err.substr(begin, end - begin));
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t equals = line.find(" = '");
+        if (equals != std::string::npos && line.back() == '\'') {
+            size_t name = line.find_first_not_of(' ');
+            settings[line.substr(name, equals - name)] = line.substr(equals + 4, line.size() - equals - 5);
+        }
+    }
+    return settings;
+}
+
+TEST_F(ToolTest, ImportRunsTheQuantiserOnFewSleepingThreadsUnlessTheUserSaysOtherwise)
+{
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    std::string threads = std::to_string(std::min(CPU_COUNT(&cores), QUANTISER_THREADS));
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    // A spin count of 0 is how libgomp shows that its threads sleep at once.
+    struct Case {
+        std::vector<std::string> settings;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {{}, "OMP_NUM_THREADS", threads},
+        {{}, "GOMP_SPINCOUNT", "0"},
+        {{"OMP_NUM_THREADS=2"}, "OMP_NUM_THREADS", "2"},
+        {{"OMP_NUM_THREADS=2"}, "GOMP_SPINCOUNT", "0"},
+        {{"OMP_WAIT_POLICY=active"}, "OMP_WAIT_POLICY", "ACTIVE"},
+        {{"GOMP_SPINCOUNT=1000"}, "GOMP_SPINCOUNT", "1000"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> settings = test.settings;
+        SCOPED_TRACE(std::string(test.name) + " with " + (settings.empty() ? "nothing set" : settings[0]));
+        settings.push_back("OMP_DISPLAY_ENV=verbose");
+        ToolRun run = RunTool({"import", "ramp.png", "data/taverne"}, 300, OpenMpSettings(settings));
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::map<std::string, std::string> shown = ReadOpenMpDisplay(run.err);
+        if (shown.empty()) {
+            GTEST_SKIP() << "this orvessa-data's libimagequant has no OpenMP runtime";
+        }
+        EXPECT_EQ(shown[test.name], test.expected) << run.err;
+    }
 }
 
 TEST_F(ToolTest, FitLetterboxesOnBlackAndFillCropsTheCentre)

@@ -2,6 +2,7 @@
 // the test pictures written through the libraries.
 #include "tool_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -47,8 +48,29 @@ static bool WaitWithin(pid_t pid, int seconds, int* waited)
     return false;
 }
 
+// This process's environment with the changes applied, as "NAME=value" entries.
+static std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        entries.push_back(*entry);
+    }
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::string& entry) {
+                                         return entry.compare(0, name.size() + 1, name + "=") == 0;
+                                     }),
+                      entries.end());
+        if (change.find('=') != std::string::npos) {
+            entries.push_back(change);
+        }
+    }
+    return entries;
+}
+
 // Standard output and error go to files of their own, read once it ends.
-ToolRun RunTool(const std::vector<std::string>& arguments, int seconds)
+ToolRun RunTool(const std::vector<std::string>& arguments, int seconds, const std::vector<std::string>& environment)
 {
     ToolRun run = {-1, "", "", false};
     char outPath[] = "/tmp/orvessa-tool-out-XXXXXX";
@@ -61,13 +83,19 @@ ToolRun RunTool(const std::vector<std::string>& arguments, int seconds)
         argv.push_back(&argument[0]);
     }
     argv.push_back(nullptr);
+    std::vector<std::string> entries = ChangedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) {
+        envp.push_back(&entry[0]);
+    }
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     pid_t pid = 0;
     int waited = 0;
-    if (out >= 0 && err >= 0 && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (out >= 0 && err >= 0 && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         run.endedInTime = WaitWithin(pid, seconds, &waited);
         if (run.endedInTime && WIFEXITED(waited)) {
             run.status = WEXITSTATUS(waited);

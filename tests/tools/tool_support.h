@@ -15,10 +15,13 @@ struct ToolRun {
     bool endedInTime;
 };
 
-// Runs orvessa-data with the arguments in the current directory. One that
-// has not ended after seconds (a generous bound: only a hang passes it) is
-// killed, with endedInTime false.
-ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300);
+// Runs orvessa-data with the arguments in the current directory, in this
+// process's environment changed by each entry of environment ("NAME=value"
+// sets NAME, "NAME" alone takes it away). One that has not ended after
+// seconds (a generous bound: only a hang passes it) is killed, with
+// endedInTime false.
+ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300,
+                const std::vector<std::string>& environment = {});
 
 // The whole file (tests/support/folders/whole_files.h's ReadBytes) as a value to compare,
 // an empty one when it cannot be read: a missing file reads as nothing.

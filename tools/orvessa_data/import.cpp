@@ -8,6 +8,7 @@
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
 #include "tools/orvessa_data/quantise.h"
+#include "tools/orvessa_data/quantiser_threads.h"
 #include "tools/orvessa_data/resample.h"
 #include "screen/screen_buffer.h"
 #include "tools/orvessa_data/screen_files.h"
@@ -36,8 +37,15 @@ static const char IMPORT_HELP[] =
     "with a trailer past the bytes orvessa reads as the picture (800 and 24\n"
     "bytes, the same tag in both, and a copy of the colours in BASE.chk), by\n"
     "which orvessa never shows one import's indices in another's colours.\n"
-    "Imports into one folder take turns; one waits up to 5 seconds for another.\n";
+    "Imports into one folder take turns; one waits up to 5 seconds for another.\n"
+#ifdef __linux__
+    "\n"
+    "libimagequant runs on at most four threads, which sleep while they wait;\n"
+    "OMP_NUM_THREADS, OMP_WAIT_POLICY or GOMP_SPINCOUNT, when set, say otherwise.\n"
+#endif
+    ;
 static_assert(MAX_INPUT_MIB == 256, "the help states the input limit");
+static_assert(QUANTISER_THREADS == 4, "the help states the thread count");
 
 namespace {
 

@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include "files/native_files.h"
 #endif
+#include "tools/orvessa_data/quantiser_threads.h"
 
 static const char TOOL_HELP[] =
     "usage: orvessa-data COMMAND [ARGUMENTS]\n"
@@ -45,6 +46,7 @@ static int RunDataTool(int argc, char** argv)
         return RunSample(argc - 2, argv + 2);
     }
     if (strcmp(command, "import") == 0) {
+        LimitQuantiserThreads(argv);
         return RunImport(argc - 2, argv + 2);
     }
     if (strcmp(command, "export") == 0) {
