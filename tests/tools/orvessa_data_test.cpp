@@ -251,9 +251,9 @@ TEST_F(ToolTest, ImportGivesTheSameBytesOnOneThreadAsByDefault)
         ToolRun single = RunTool(singleArguments, 300, OpenMpSettings({"OMP_NUM_THREADS=1"}));
         ASSERT_EQ(byDefault.status, 0) << byDefault.err;
         ASSERT_EQ(single.status, 0) << single.err;
-        EXPECT_EQ(BytesOf("data/default.chk").size(), SCREEN_PIXELS);
-        EXPECT_TRUE(BytesOf("data/default.chk") == BytesOf("data/single.chk"));
-        EXPECT_TRUE(BytesOf("data/default.cma") == BytesOf("data/single.cma"));
+        EXPECT_EQ(PictureBytesOf("data/default.chk").size(), SCREEN_PIXELS);
+        EXPECT_TRUE(PictureBytesOf("data/default.chk") == PictureBytesOf("data/single.chk"));
+        EXPECT_TRUE(PictureBytesOf("data/default.cma") == PictureBytesOf("data/single.cma"));
     }
 }
 
@@ -871,8 +871,8 @@ TEST_F(ToolTest, BaseEndingInAPairsExtensionNamesThePair)
         std::string pair = test.pair;
         EXPECT_EQ(import.out,
                   pair + ".chk, " + pair + ".cma: from residenz.png (640 x 480, its own palette kept)\n");
-        EXPECT_EQ(BytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
-        EXPECT_EQ(BytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));
+        EXPECT_EQ(PictureBytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
+        EXPECT_EQ(PictureBytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));
         unlink((pair + ".chk").c_str());
         unlink((pair + ".cma").c_str());
     }

@@ -29,6 +29,17 @@ std::vector<unsigned char> BytesOf(const std::string& path)
     return bytes;
 }
 
+std::vector<unsigned char> PictureBytesOf(const std::string& path)
+{
+    std::vector<unsigned char> bytes = BytesOf(path);
+    bool indexFile = path.size() > 4 && path.compare(path.size() - 4, 4, ".chk") == 0;
+    size_t picture = indexFile ? SCREEN_PIXELS : COLOUR_MAP_BYTES;
+    if (bytes.size() > picture) {
+        bytes.resize(picture);
+    }
+    return bytes;
+}
+
 // Waits for the child until the deadline, then kills it; true when it ended by itself.
 static bool WaitWithin(pid_t pid, int seconds, int* waited)
 {

@@ -27,6 +27,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300,
 // an empty one when it cannot be read: a missing file reads as nothing.
 std::vector<unsigned char> BytesOf(const std::string& path);
 
+// What the program takes as the picture from a pair's file: the first
+// 307,200 bytes of a .chk, the first 768 of a .cma; not the trailer import
+// adds after them, whose tag differs from one import to the next.
+std::vector<unsigned char> PictureBytesOf(const std::string& path);
+
 // BASE.chk and BASE.cma expanded as the program expands them: 640 x 480 RGB.
 std::vector<unsigned char> ExpandPair(const std::string& base);
 
