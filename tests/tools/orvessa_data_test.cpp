@@ -2,6 +2,7 @@
 // data folder: its statuses, its messages, and the files it leaves.
 // One file with a table per subcommand, sharing the tool-running fixture;
 // that is why it is longer than most.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -95,6 +96,15 @@ static double Psnr(const std::vector<unsigned char>& a, const std::vector<unsign
     }
     double mse = sum / a.size();
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The picture's bytes of a file of a pair, without the trailer an import
+// puts after them (its tag is new with every import).
+static std::vector<unsigned char> PictureBytesOf(const std::string& path, size_t pictureBytes)
+{
+    std::vector<unsigned char> bytes = BytesOf(path);
+    bytes.resize(std::min(bytes.size(), pictureBytes));
+    return bytes;
 }
 
 // The names in data/ that are not the data files: temporary files left behind.
@@ -251,9 +261,11 @@ TEST_F(ToolTest, ImportGivesTheSameBytesOnOneThreadAsByDefault)
         ToolRun single = RunTool(singleArguments, 300, OpenMpSettings({"OMP_NUM_THREADS=1"}));
         ASSERT_EQ(byDefault.status, 0) << byDefault.err;
         ASSERT_EQ(single.status, 0) << single.err;
-        EXPECT_EQ(BytesOf("data/default.chk").size(), SCREEN_PIXELS);
-        EXPECT_TRUE(BytesOf("data/default.chk") == BytesOf("data/single.chk"));
-        EXPECT_TRUE(BytesOf("data/default.cma") == BytesOf("data/single.cma"));
+        EXPECT_EQ(BytesOf("data/default.chk").size(), INDEX_FILE_READ_BYTES);
+        EXPECT_TRUE(PictureBytesOf("data/default.chk", SCREEN_PIXELS) ==
+                    PictureBytesOf("data/single.chk", SCREEN_PIXELS));
+        EXPECT_TRUE(PictureBytesOf("data/default.cma", COLOUR_MAP_BYTES) ==
+                    PictureBytesOf("data/single.cma", COLOUR_MAP_BYTES));
     }
 }
 
@@ -871,8 +883,8 @@ TEST_F(ToolTest, BaseEndingInAPairsExtensionNamesThePair)
         std::string pair = test.pair;
         EXPECT_EQ(import.out,
                   pair + ".chk, " + pair + ".cma: from residenz.png (640 x 480, its own palette kept)\n");
-        EXPECT_EQ(BytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
-        EXPECT_EQ(BytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));
+        EXPECT_EQ(PictureBytesOf(pair + ".chk", SCREEN_PIXELS), BytesOf("data/residenz.chk"));
+        EXPECT_EQ(PictureBytesOf(pair + ".cma", COLOUR_MAP_BYTES), BytesOf("data/residenz.cma"));
         unlink((pair + ".chk").c_str());
         unlink((pair + ".cma").c_str());
     }
