@@ -3,6 +3,7 @@
 // (the data tool hands it the user's names in any script).
 #include "files/data_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -27,6 +28,8 @@ static FILE* OpenSharingDeletion(const char* name, const char* mode)
     HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        // errno, as fopen's failure sets it: the loader's message says why.
+        errno = ErrnoOfLastError();
         return nullptr;
     }
     int descriptor =

@@ -48,8 +48,7 @@ static std::wstring Wide(const char* text)
     return WideFromUtf8(text ? text : "");
 }
 
-// What errno says of the last failed system call, for the messages.
-static int ErrnoOfLastError()
+int ErrnoOfLastError()
 {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
@@ -70,9 +69,10 @@ static int ErrnoOfLastError()
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
         return EINVAL;
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:

@@ -42,4 +42,7 @@ int LinkNativeFile(const char* existing, const char* name);
 // system's own conversion does.
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const wchar_t* text, size_t length);
+// What errno says of the last failed system call (GetLastError), for
+// callers that make a wide call of their own.
+int ErrnoOfLastError();
 #endif

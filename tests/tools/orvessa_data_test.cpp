@@ -2,6 +2,7 @@
 // data folder: its statuses, its messages, and the files it leaves.
 // One file with a table per subcommand, sharing the tool-running fixture;
 // that is why it is longer than most.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -251,7 +252,7 @@ TEST_F(ToolTest, ImportGivesTheSameBytesOnOneThreadAsByDefault)
         ToolRun single = RunTool(singleArguments, 300, OpenMpSettings({"OMP_NUM_THREADS=1"}));
         ASSERT_EQ(byDefault.status, 0) << byDefault.err;
         ASSERT_EQ(single.status, 0) << single.err;
-        EXPECT_EQ(PictureBytesOf("data/default.chk").size(), SCREEN_PIXELS);
+        EXPECT_EQ(BytesOf("data/default.chk").size(), INDEX_FILE_READ_BYTES);
         EXPECT_TRUE(PictureBytesOf("data/default.chk") == PictureBytesOf("data/single.chk"));
         EXPECT_TRUE(PictureBytesOf("data/default.cma") == PictureBytesOf("data/single.cma"));
     }

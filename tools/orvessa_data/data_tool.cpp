@@ -99,6 +99,18 @@ std::string ShownName(const std::string& name)
     return shown;
 }
 
+std::string NameInFolder(const std::string& folder, const std::string& name)
+{
+#ifdef _WIN32
+    const char separator = '\\';
+    bool ended = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+#else
+    const char separator = '/';
+    bool ended = !folder.empty() && folder.back() == '/';
+#endif
+    return ended ? folder + name : folder + separator + name;
+}
+
 // True when the text ends with the extension, ignoring ASCII case.
 static bool EndsWithExtension(const std::string& text, const char* extension)
 {

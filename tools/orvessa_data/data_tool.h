@@ -38,6 +38,9 @@ bool IsHelpArgument(const char* argument);
 // the system spells names: with backslashes on Windows. Names the user
 // typed are repeated as typed.
 std::string ShownName(const std::string& name);
+// An entry's name in a folder, joined by the system's separator (a
+// backslash on Windows), one only after a folder that ends in one ("/").
+std::string NameInFolder(const std::string& folder, const std::string& name);
 
 // BASE as import and export take it: a name ending in .chk or .cma (any
 // case) means the pair without that extension.

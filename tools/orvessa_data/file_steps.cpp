@@ -9,20 +9,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #ifdef _WIN32
+#include <cwchar>
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #endif
 
+#include "files/native_files.h"
 #include "platform/seams.h"
+#include "tools/orvessa_data/data_tool.h"
 
 // True when the seam refuses the call; errno then says why.
 static bool Refused(const char* operation, int error)
@@ -36,29 +39,8 @@ static bool Refused(const char* operation, int error)
 
 int CreateTemporaryFile(char* pattern)
 {
-    return Refused("mkstemp", EACCES) ? -1 : mkstemp(pattern);
+    return Refused("mkstemp", EACCES) ? -1 : CreateNativeTemporary(pattern);
 }
-
-#ifdef _WIN32
-// What errno would say of the last failed Windows call, for the messages.
-static int ErrnoOfLastError()
-{
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    default:
-        return EIO;
-    }
-}
-#endif
 
 bool SetNewFileMode(int descriptor)
 {
@@ -116,18 +98,7 @@ bool CloseFile(int descriptor)
 
 bool LinkFile(const char* existing, const char* name)
 {
-    if (Refused("link", EPERM)) {
-        return false;
-    }
-#ifdef _WIN32
-    if (CreateHardLinkA(name, existing, nullptr)) {
-        return true;
-    }
-    errno = ErrnoOfLastError();
-    return false;
-#else
-    return link(existing, name) == 0;
-#endif
+    return !Refused("link", EPERM) && LinkNativeFile(existing, name) == 0;
 }
 
 bool MoveIntoPlace(const char* from, const char* to)
@@ -136,37 +107,34 @@ bool MoveIntoPlace(const char* from, const char* to)
         return false;
     }
 #ifdef _WIN32
-    // Windows' rename refuses an existing target; MoveFileExA replaces it.
-    // A reader that has the target open without sharing its deletion (the
-    // program itself opens it for a moment a decode) makes it fail for as
-    // long: tried again for up to two seconds.
+    // A reader that has the target open (the program itself opens it for a
+    // moment a decode) makes replacing it fail as denied (EACCES, from
+    // access denied and sharing violations) for as long: tried again for up
+    // to two seconds.
     for (int tries = 0;; ++tries) {
-        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
+        if (RenameNativeFile(from, to) == 0) {
             return true;
         }
-        DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == 400) {
-            break;
+        if (errno != EACCES || tries == 400) {
+            return false;
         }
         Sleep(5);
     }
-    errno = ErrnoOfLastError();
-    return false;
 #else
-    return rename(from, to) == 0;
+    return RenameNativeFile(from, to) == 0;
 #endif
 }
 
 bool RemoveFile(const char* path)
 {
-    return !Refused("unlink", EIO) && unlink(path) == 0;
+    return !Refused("unlink", EIO) && RemoveNativeFile(path) == 0;
 }
 
 #ifdef _WIN32
 // The lock file's name in the folder; deleted on close, so never left.
 static std::string LockFileName(const std::string& folder)
 {
-    return folder + "\\.orvessa-data.lock";
+    return NameInFolder(folder, ".orvessa-data.lock");
 }
 
 bool TryWriterLock(const std::string& folder, intptr_t* lock)
@@ -174,8 +142,8 @@ bool TryWriterLock(const std::string& folder, intptr_t* lock)
     if (Refused("lock", ENOLCK)) {
         return false;
     }
-    std::string path = LockFileName(folder);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    std::wstring path = WideFromUtf8(LockFileName(folder));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         *lock = reinterpret_cast<intptr_t>(file);
@@ -186,7 +154,7 @@ bool TryWriterLock(const std::string& folder, intptr_t* lock)
     // and its deletion is pending. Denied with no such file: the folder is
     // not writable, which the temporary file will say.
     bool taken = error == ERROR_SHARING_VIOLATION ||
-                 (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+                 (error == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
     if (taken) {
         errno = EWOULDBLOCK;
     } else {
@@ -287,6 +255,33 @@ size_t NameLength(const std::string& name)
 #endif
 }
 
+#ifdef _WIN32
+// The names as the system keeps them (UTF-16), in UTF-8.
+bool ListFolder(const std::string& folder, std::vector<std::string>* names)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW(WideFromUtf8(NameInFolder(folder, "*")).c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) {
+        // A drive's root folder has no . and .., so it can be empty.
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) {
+            names->push_back(Utf8FromWide(entry.cFileName, wcslen(entry.cFileName)));
+        }
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return true;
+}
+
+// Neither a folder nor a link (a reparse point) nor a device.
+bool IsPlainFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & notPlain) == 0;
+}
+#else
 bool ListFolder(const std::string& folder, std::vector<std::string>* names)
 {
     DIR* listing = opendir(folder.c_str());
@@ -305,18 +300,21 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names)
 bool IsPlainFile(const std::string& path)
 {
     struct stat info;
-#ifdef _WIN32
-    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
-#else
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-#endif
 }
+#endif
 
 // The temporary files a signal removes, in fixed buffers: the handler may
-// only make calls that are safe in a signal and cannot allocate.
+// only make calls that are safe in a signal and cannot allocate. Windows'
+// names are kept as the wide call takes them, converted when registered
+// (never more UTF-16 units than UTF-8 bytes).
 constexpr size_t KEPT_PATH_BYTES = 4096;
 static struct {
+#ifdef _WIN32
+    wchar_t paths[3][KEPT_PATH_BYTES];
+#else
     char paths[3][KEPT_PATH_BYTES];
+#endif
     volatile sig_atomic_t kept[3];
     bool held;
 #ifdef _WIN32
@@ -333,7 +331,7 @@ static void RemoveRegisteredTemporaries()
     for (int slot = 0; slot < 3; ++slot) {
         if (ending.kept[slot]) {
 #ifdef _WIN32
-            DeleteFileA(ending.paths[slot]);
+            DeleteFileW(ending.paths[slot]);
 #else
             unlink(ending.paths[slot]);
 #endif
@@ -347,7 +345,12 @@ bool RegisterTemporary(int slot, const std::string& path)
     if (path.size() >= KEPT_PATH_BYTES) {
         return false;
     }
+#ifdef _WIN32
+    std::wstring wide = WideFromUtf8(path);
+    wmemcpy(ending.paths[slot], wide.c_str(), wide.size() + 1);
+#else
     memcpy(ending.paths[slot], path.c_str(), path.size() + 1);
+#endif
     ending.kept[slot] = 1;
     return true;
 }

@@ -2,7 +2,8 @@
 // asking the platform layer's failure seam (InjectedFailure, platform/seams.h)
 // by its name first, so that a test can refuse any one of them (or stop the
 // writer there); the tool links the side that never fails. Each returns as
-// the call would, errno set. Every Windows call of the writer is in here.
+// the call would, errno set. Every Windows call of the writer is in here,
+// and every name they take is UTF-8 (files/native_files.h).
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,8 @@ void MakeRandomBytes(unsigned char* bytes, size_t size);
 // by that measure (bytes; UTF-16 units on Windows).
 size_t LongestNameIn(const std::string& folder);
 size_t NameLength(const std::string& name);
-// The names in the folder (not . and ..); false when it cannot be listed.
+// The names in the folder (not . and ..), UTF-8 on Windows too; false
+// when it cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::string>* names);
 // True for a regular file itself, not a link to one.
 bool IsPlainFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/input_file.h"
 #include "files/data_file.h"
+#include "files/native_files.h"
 #include "screen/screen_buffer.h"
 
 namespace {
@@ -130,7 +131,7 @@ static void RemoveLeftovers(const PairPaths& paths)
         return;
     }
     for (const std::string& entry : names) {
-        std::string path = paths.folder + "/" + entry;
+        std::string path = NameInFolder(paths.folder, entry);
         if ((IsTemporaryOf(entry, paths.indexStem) || IsTemporaryOf(entry, paths.colourMapStem)) &&
             IsPlainFile(path)) {
             RemoveFile(path.c_str());
@@ -184,10 +185,10 @@ static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int 
                            size_t size, const unsigned char* trailer, size_t trailerSize, std::string* path,
                            std::string* subject, std::string* problem)
 {
-    std::string pattern = paths.folder + "/" + stem + "XXXXXX";
+    std::string pattern = NameInFolder(paths.folder, stem + "XXXXXX");
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    std::string target = paths.folder + "/" + paths.name + (slot == INDEX_SLOT ? ".chk" : ".cma");
+    std::string target = ShownName(NameInFolder(paths.folder, paths.name + (slot == INDEX_SLOT ? ".chk" : ".cma")));
     HoldEndingSignals();
     int descriptor = CreateTemporaryFile(buffer.data());
     if (descriptor < 0 || !RegisterTemporary(slot, buffer.data())) {
@@ -227,8 +228,8 @@ static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int 
 // name would make a rename fail half-way, so it is refused before anything is written.
 static bool CheckTarget(const std::string& path, std::string* subject, std::string* problem)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+    NativeFileStatus info;
+    if (StatNativePath(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
         return true;
     }
     *subject = path;
@@ -270,8 +271,8 @@ static bool RenamePair(PairPaths* paths, bool hadIndexFile, std::string* problem
 static bool ReplacePair(PairPaths* paths, std::string* problem)
 {
     HoldEndingSignals();
-    struct stat info;
-    bool hadIndexFile = stat(paths->indexFile.c_str(), &info) == 0;
+    NativeFileStatus info;
+    bool hadIndexFile = StatNativePath(paths->indexFile.c_str(), &info) == 0;
     if (hadIndexFile) {
         // A second name for the old index file, so a failed second rename
         // can undo the first. Without hard links the undo is not possible,
@@ -295,10 +296,10 @@ static bool ReplacePair(PairPaths* paths, std::string* problem)
 static bool NamePair(const std::string& base, PairPaths* paths, std::string* subject, std::string* problem)
 {
     SplitBase(base, &paths->folder, &paths->name);
-    struct stat info;
+    NativeFileStatus info;
     *subject = base;
     if (paths->name.empty() || paths->name == "." || paths->name == ".." ||
-        (stat(base.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        (StatNativePath(base.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
         *problem = "names a folder; BASE is the pair's name without its extension, e.g. data/taverne";
         return false;
     }
@@ -365,9 +366,9 @@ bool WriteScreenFiles(const std::string& base, const unsigned char* indices, con
 static void NoteFile(const std::string& path, bool opened, size_t got, size_t size, const std::string& instead,
                      std::string* notes)
 {
-    struct stat info;
+    NativeFileStatus info;
     std::string found = ResolveDataPath(path.c_str());
-    if (stat(found.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (StatNativePath(found.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         *notes += "orvessa-data: " + path + ": not a regular file (" + DescribeFileKind(info.st_mode) + "), " +
                   instead + "\n";
     } else if (!opened) {
