@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # orvessa-data import of the README's photograph (--fill) by the Windows
-# build under Wine and by the Linux build, run by turns, each run timed from
+# build under Wine and by the Linux build on one thread as the Windows
+# build's quantiser runs, by turns, each run timed from
 # start to exit as a user waits for it: the median of each as
 # "FIGURE wine_import_ms_astronaut_jpg_fill ms" and
 # "FIGURE linux_import_ms_astronaut_jpg_fill ms". The Wine prefix is the
@@ -49,7 +50,9 @@ median() {
 
 for _ in $(seq "$runs"); do
   timeRun wine "$windowsTool" import --fill "$photo" "$work/windows" >>"$work/wine.ms"
-  timeRun "$linuxTool" import --fill "$photo" "$work/linux" >>"$work/linux.ms"
+  # On one thread, as the Windows build (libimagequant without OpenMP)
+  # quantises: the row weighs Wine and the Windows build, not the threads.
+  timeRun env OMP_NUM_THREADS=1 "$linuxTool" import --fill "$photo" "$work/linux" >>"$work/linux.ms"
 done
 # The pictures' bytes: each import's trailer past them carries a tag of its own.
 cmp -s -n 307200 "$work/windows.chk" "$work/linux.chk" && cmp -s -n 768 "$work/windows.cma" "$work/linux.cma" ||

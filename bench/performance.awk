@@ -189,7 +189,7 @@ END {
   for (ic = 1; ic in busyCases; ic++) if (("1", "import_ms_" busyCases[ic]) in val) importTimes(busyCases[ic])
   if (("1", "wine_import_ms_astronaut_jpg_fill") in val) {
     for (k = 1; k <= R; k++) { A[k] = fig("wine_import_ms_astronaut_jpg_fill", k); B[k] = fig("linux_import_ms_astronaut_jpg_fill", k); Q[k] = A[k] / B[k] }
-    show("under Wine: orvessa-data.exe import --fill, docs/astronaut.jpg, start to exit", "ms", "the Linux build", "ms", "x", "<= 1.5x", "le", 1.5, "wine import")
+    show("under Wine: orvessa-data.exe import --fill, docs/astronaut.jpg, start to exit", "ms", "the Linux build on one thread", "ms", "x", "<= 1.5x", "le", 1.5, "wine import")
   }
   # Rows of further benchmarks go here, built from their figures as the rows above are.
 
