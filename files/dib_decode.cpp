@@ -273,14 +273,15 @@ static bool DecodeRle(const DibHeader& header, const unsigned char* data, size_t
     return false;
 }
 
-const char* CheckDibPixels(const DibHeader& header, size_t size)
+// Why the pixel data cannot decode, or nullptr with layout set up for a
+// masked depth: what CheckDibPixels tells and DecodeDibPixels uses.
+static const char* SetUpDecoding(const DibHeader& header, size_t size, MaskedLayout* layout)
 {
-    MaskedLayout layout;
     bool masked = header.bitsPerPixel == 16 || header.bitsPerPixel == 32;
     if (header.width <= 0 || RowCount(header) <= 0) {
         return "a picture with no pixels";
     }
-    if (masked && !SetUpMaskedLayout(header, &layout)) {
+    if (masked && !SetUpMaskedLayout(header, layout)) {
         return "colour masks that overlap, have gaps or reach past its depth";
     }
     // RLE rows always run bottom-up: the format has no top-down RLE.
@@ -293,10 +294,17 @@ const char* CheckDibPixels(const DibHeader& header, size_t size)
     return nullptr;
 }
 
+const char* CheckDibPixels(const DibHeader& header, size_t size)
+{
+    MaskedLayout layout;
+    return SetUpDecoding(header, size, &layout);
+}
+
 const char* DecodeDibPixels(const DibHeader& header, const unsigned char* pixels, size_t size,
                             unsigned char* out)
 {
-    const char* refused = CheckDibPixels(header, size);
+    MaskedLayout layout = {};
+    const char* refused = SetUpDecoding(header, size, &layout);
     if (refused) {
         return refused;
     }
@@ -304,10 +312,6 @@ const char* DecodeDibPixels(const DibHeader& header, const unsigned char* pixels
         memset(out, 0, size_t(header.width) * 3 * size_t(RowCount(header)));
         return DecodeRle(header, pixels, size, out) ? nullptr
                                                     : "RLE data that ends before its end-of-bitmap code";
-    }
-    MaskedLayout layout = {};
-    if (header.bitsPerPixel == 16 || header.bitsPerPixel == 32) {
-        SetUpMaskedLayout(header, &layout);
     }
     DecodeUncompressed(header, layout, pixels, out);
     return nullptr;

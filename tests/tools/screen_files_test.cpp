@@ -103,6 +103,11 @@ struct WriteStageTest : ::testing::Test {
 
     bool WriteNewPair(std::string* problem) { return WritePicture(newPicture, problem); }
 
+    // The calls one write of the new picture over the old pair makes, in
+    // order: the steps the tests fail, kill or interrupt the writer at, in
+    // turn. Empty, after a failure, when that write does not succeed.
+    std::vector<std::string> CallsOfAWriteOver(const OldPair& old);
+
     std::vector<OldPair> OldPairs();
 };
 
@@ -119,6 +124,16 @@ static void PutPair(const std::string& folder, const PairFiles& files)
             ASSERT_TRUE(WriteBytes(path, bytes));
         }
     }
+}
+
+std::vector<std::string> WriteStageTest::CallsOfAWriteOver(const OldPair& old)
+{
+    PutPair("data", old.files);
+    steps.calls.clear();
+    std::string problem;
+    bool written = WriteNewPair(&problem);
+    EXPECT_TRUE(written) << problem;
+    return written ? steps.calls : std::vector<std::string>();
 }
 
 static PairFiles FilesIn(const std::string& folder)
@@ -244,11 +259,8 @@ TEST_F(WriteStageTest, EachCallRefusedInTurnKeepsTheOldPair)
     for (const OldPair& old : OldPairs()) {
         SCOPED_TRACE(old.name);
         // A write that succeeds names every call the write stage makes.
-        PutPair("data", old.files);
-        steps.calls.clear();
+        std::vector<std::string> calls = CallsOfAWriteOver(old);
         std::string problem;
-        ASSERT_TRUE(WriteNewPair(&problem)) << problem;
-        std::vector<std::string> calls = steps.calls;
         for (const char* needed : {"lock", "mkstemp", "write", "fsync", "close", "rename"}) {
             EXPECT_NE(std::find(calls.begin(), calls.end(), needed), calls.end()) << needed;
         }
@@ -370,13 +382,10 @@ TEST_F(WriteStageTest, AWriterKilledAtAnyStepLeavesOnePictureAndTheNextWriteClea
                      std::vector<unsigned char>(COLOUR_MAP_BYTES, 13)};
     for (const OldPair& old : OldPairs()) {
         SCOPED_TRACE(old.name);
-        PutPair("data", old.files);
-        steps.calls.clear();
+        std::vector<std::string> calls = CallsOfAWriteOver(old);
         std::string problem;
-        ASSERT_TRUE(WriteNewPair(&problem)) << problem;
-        size_t count = steps.calls.size();
-        for (size_t at = 0; at < count; ++at) {
-            SCOPED_TRACE("killed at call " + std::to_string(at) + ", " + steps.calls[at]);
+        for (size_t at = 0; at < calls.size(); ++at) {
+            SCOPED_TRACE("killed at call " + std::to_string(at) + ", " + calls[at]);
             PutPair("data", old.files);
             int status = WriteInChildSignalledAt(this, at, SIGKILL);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -444,11 +453,7 @@ TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingEls
 {
     for (const OldPair& old : OldPairs()) {
         SCOPED_TRACE(old.name);
-        PutPair("data", old.files);
-        steps.calls.clear();
-        std::string problem;
-        ASSERT_TRUE(WriteNewPair(&problem)) << problem;
-        std::vector<std::string> calls = steps.calls;
+        std::vector<std::string> calls = CallsOfAWriteOver(old);
         for (size_t at = 0; at < calls.size(); ++at) {
             for (int signal : {SIGINT, SIGTERM}) {
                 SCOPED_TRACE("signal " + std::to_string(signal) + " at call " + std::to_string(at) + ", " +

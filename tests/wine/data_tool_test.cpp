@@ -228,6 +228,23 @@ protected:
         EXPECT_TRUE(onWindows == onLinux) << name << " differs between Windows and Linux";
     }
 
+    // orvessa.exe started in folder shows the imported quads.png as its
+    // first screen, and ends with 0 on a close request.
+    void ExpectProgramShowsQuadsAndCloses(const std::string& folder)
+    {
+        ASSERT_TRUE(StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, folder, session.folder + "/orvessa.log",
+                                     &session.run));
+        Window window = WaitForProgramWindow(&session);
+        ASSERT_NE(window, 0u);
+        PictureExpectation expected = {
+            {QUADRANT_COLOURS[0], QUADRANT_COLOURS[1], QUADRANT_COLOURS[2], QUADRANT_COLOURS[3]}, {}, 3000, 0,
+            false};
+        std::string counts;
+        EXPECT_TRUE(WaitForPicture(session.display, window, expected, PICTURE_WAIT_MS, &counts)) << counts;
+        ASSERT_TRUE(SendCloseRequest(session.display, window));
+        EXPECT_EQ(ProgramExitStatus(&session), 0);
+    }
+
     WineSetup wine;
     std::string linuxFolder;
 };
@@ -408,16 +425,7 @@ TEST_F(DataToolWineTest, ConsoleShowsNamesAndTheToolsTextAsTheyAre)
 TEST_F(DataToolWineTest, ImportedPairIsShownByTheProgram)
 {
     ASSERT_EQ(RunWindowsTool({"import", "quads.png", "data/residenz"}).status, 0);
-    ASSERT_TRUE(StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, session.folder, session.folder + "/orvessa.log",
-                                 &session.run));
-    Window window = WaitForProgramWindow(&session);
-    ASSERT_NE(window, 0u);
-    PictureExpectation expected = {
-        {QUADRANT_COLOURS[0], QUADRANT_COLOURS[1], QUADRANT_COLOURS[2], QUADRANT_COLOURS[3]}, {}, 3000, 0, false};
-    std::string counts;
-    EXPECT_TRUE(WaitForPicture(session.display, window, expected, PICTURE_WAIT_MS, &counts)) << counts;
-    ASSERT_TRUE(SendCloseRequest(session.display, window));
-    EXPECT_EQ(ProgramExitStatus(&session), 0);
+    ExpectProgramShowsQuadsAndCloses(session.folder);
 }
 
 // orvessa.exe started in a folder whose path is in another script finds its
@@ -436,14 +444,5 @@ TEST_P(NameWineTest, ProgramStartedInTheFolderFindsItsData)
         ToolRun result = Finish(&run);
         ASSERT_EQ(result.status, 0) << result.message;
     }
-    ASSERT_TRUE(
-        StartWineProgram(wine, {ORVESSA_WINDOWS_EXE}, folder, session.folder + "/orvessa.log", &session.run));
-    Window window = WaitForProgramWindow(&session);
-    ASSERT_NE(window, 0u);
-    PictureExpectation expected = {
-        {QUADRANT_COLOURS[0], QUADRANT_COLOURS[1], QUADRANT_COLOURS[2], QUADRANT_COLOURS[3]}, {}, 3000, 0, false};
-    std::string counts;
-    EXPECT_TRUE(WaitForPicture(session.display, window, expected, PICTURE_WAIT_MS, &counts)) << counts;
-    ASSERT_TRUE(SendCloseRequest(session.display, window));
-    EXPECT_EQ(ProgramExitStatus(&session), 0);
+    ExpectProgramShowsQuadsAndCloses(folder);
 }

@@ -301,7 +301,7 @@ static std::string ParentOf(std::string folder)
     while (folder.size() > 1 && strchr(separators, folder.back())) {
         folder.pop_back();
     }
-    size_t cut = folder.find_last_of(separators);
+    size_t cut = LastSeparatorIn(folder);
     std::string last = cut == std::string::npos ? folder : folder.substr(cut + 1);
     if (last == "." || last == "..") {
         return folder == "." ? std::string("..") : folder + SEPARATOR + "..";

@@ -127,16 +127,21 @@ static bool EndsWithExtension(const std::string& text, const char* extension)
     return true;
 }
 
+size_t LastSeparatorIn(const std::string& path)
+{
+#ifdef _WIN32
+    return path.find_last_of("/\\");
+#else
+    return path.find_last_of('/');
+#endif
+}
+
 // Only a name with more before the extension loses it: ".chk" alone, or
 // "data/.chk", is a name of its own.
 std::string PairBase(const char* base)
 {
     std::string pair(base);
-#ifdef _WIN32
-    size_t slash = pair.find_last_of("/\\");
-#else
-    size_t slash = pair.find_last_of('/');
-#endif
+    size_t slash = LastSeparatorIn(pair);
     size_t nameLength = slash == std::string::npos ? pair.size() : pair.size() - slash - 1;
     if (nameLength > 4 && (EndsWithExtension(pair, ".chk") || EndsWithExtension(pair, ".cma"))) {
         pair.resize(pair.size() - 4);

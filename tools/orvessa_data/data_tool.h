@@ -41,6 +41,9 @@ std::string ShownName(const std::string& name);
 // An entry's name in a folder, joined by the system's separator (a
 // backslash on Windows), one only after a folder that ends in one ("/").
 std::string NameInFolder(const std::string& folder, const std::string& name);
+// Where the last folder separator of a path stands (either slash on
+// Windows, '/' elsewhere), or npos when it has none.
+size_t LastSeparatorIn(const std::string& path);
 
 // BASE as import and export take it: a name ending in .chk or .cma (any
 // case) means the pair without that extension.

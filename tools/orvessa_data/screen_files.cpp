@@ -52,12 +52,8 @@ constexpr char BACKUP_SUFFIX[] = "-old";
 // The folder part of BASE ("." for a bare name) and the name in it.
 static void SplitBase(const std::string& base, std::string* folder, std::string* name)
 {
-#ifdef _WIN32
     // Either slash separates folders on Windows: data\taverne as data/taverne.
-    size_t slash = base.find_last_of("/\\");
-#else
-    size_t slash = base.find_last_of('/');
-#endif
+    size_t slash = LastSeparatorIn(base);
     *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
     *name = slash == std::string::npos ? base : base.substr(slash + 1);
 }
