@@ -25,7 +25,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Wine starts the programs through cmake/wine-run, which tells apart a test
+# that failed from a Wine start that never ran the program.
 find_program(ORVESSA_WINE wine)
 if(ORVESSA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVESSA_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${ORVESSA_WINE})
 endif()
