@@ -81,9 +81,11 @@ TEST(WineRunTest, StartsAgainOnlyWhatTheLoaderFailedAndAtMostTwice)
                  << (restart.failures == 0 ? "exit 1\n" : "echo '[  PASSED  ] 1 test.'\n");
         }
         ASSERT_EQ(system("chmod +x wine && rm -f starts restarts"), 0);
+        // Without a sanitizer's preloaded runtime: bash checked for leaks
+        // ends with the sanitizer's status, not the script's.
         ProgramRun run = {};
         ASSERT_TRUE(StartProgram({ORVESSA_WINE_RUN, "./wine", "test.exe"}, ".",
-                                 {"ORVESSA_WINE_RESTARTS=restarts"}, "run.log", &run));
+                                 {"ORVESSA_WINE_RESTARTS=restarts", "LD_PRELOAD="}, "run.log", &run));
         ASSERT_TRUE(WaitForProgramExit(&run, 10000));
         EXPECT_EQ(run.exitStatus, restart.status);
         std::ifstream startsFile("starts");
