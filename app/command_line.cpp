@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "files/data_places.h"
+#include "files/native_files.h"
 #include "orvessa_version.h"
 #include "platform/win32.h"
 
@@ -58,20 +60,6 @@ void KeepCommandLine(int count, char** arguments)
 }
 
 #ifdef _WIN32
-// The wide text in the ANSI code page the program's other text is in (its
-// file names, its lines); a character that has none there becomes '?'.
-static std::string AnsiOf(const wchar_t* text)
-{
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) {
-        return std::string();
-    }
-    std::string converted(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &converted[0], bytes, nullptr, nullptr);
-    converted.resize(size_t(bytes - 1));
-    return converted;
-}
-
 // WinMain's command line is one string; split as the C runtime splits it.
 std::vector<std::string> CommandLineArguments()
 {
@@ -82,7 +70,7 @@ std::vector<std::string> CommandLineArguments()
         return arguments;
     }
     for (int index = 1; index < count; ++index) {
-        arguments.push_back(AnsiOf(split[index]));
+        arguments.push_back(Utf8FromWide(split[index], wcslen(split[index])));
     }
     LocalFree(split);
     return arguments;

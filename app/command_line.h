@@ -11,8 +11,8 @@
 // Windows they are read from the process's own command line).
 void KeepCommandLine(int count, char** arguments);
 
-// The arguments after the program's name (on Windows in the ANSI code page,
-// as the program's other text).
+// The arguments after the program's name, in UTF-8 as the program's other
+// text (on Windows read wide, so an argument in any script stays readable).
 std::vector<std::string> CommandLineArguments();
 
 // Answers --help (or -h) or --version, whichever comes first, or tells that

@@ -9,6 +9,7 @@
 
 #include "files/data_file.h"
 #include "files/data_places.h"
+#include "files/native_files.h"
 #include "platform/seams.h"
 
 RgbImage* auxDIBImageLoadA(const char* path)

@@ -5,13 +5,12 @@
 // is written into the program.
 #include "files/data_places.h"
 
-#include <sys/stat.h>
-
 #include "files/names.h"
+#include "files/native_files.h"
 
 #ifdef _WIN32
-#include <direct.h>
-#include <io.h>
+#include <vector>
+
 #include <windows.h>
 #else
 #include <climits>
@@ -21,33 +20,33 @@
 
 #ifdef _WIN32
 static const char FOLDER_SEPARATOR = '\\';
+// The longest path the wide calls take, in UTF-16 units.
+static const size_t WIDE_PATH_LIMIT = 32768;
 #else
 static const char FOLDER_SEPARATOR = '/';
 #endif
 
 std::string CurrentFolderName()
 {
-    char folder[4096];
-#ifdef _WIN32
-    bool named = _getcwd(folder, sizeof folder) != nullptr;
-#else
-    bool named = getcwd(folder, sizeof folder) != nullptr;
-#endif
-    return named ? std::string(folder) : std::string("the current folder");
+    std::string folder = NativeCurrentFolder();
+    return folder.empty() ? std::string("the current folder") : folder;
 }
 
 // The folder of the running program's file, without a separator at its end;
 // empty when the system does not say.
 static std::string ProgramFolder()
 {
-    char path[4096];
 #ifdef _WIN32
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
+    // A path of the longest length Windows has, which the system names in
+    // full or not at all.
+    std::vector<wchar_t> path(WIDE_PATH_LIMIT);
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (length == 0 || length >= path.size()) {
         return std::string();
     }
-    std::string program(path, length);
+    std::string program = Utf8FromWide(path.data(), length);
 #else
+    char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || size_t(length) >= sizeof path) {
         return std::string();
@@ -63,9 +62,9 @@ static std::string ProgramFolder()
 static std::string FullFolderName(const std::string& folder)
 {
 #ifdef _WIN32
-    char full[4096];
-    DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
-    return length > 0 && length < sizeof full ? std::string(full, length) : std::string();
+    std::vector<wchar_t> full(WIDE_PATH_LIMIT);
+    DWORD length = GetFullPathNameW(WideFromUtf8(folder).c_str(), DWORD(full.size()), full.data(), nullptr);
+    return length > 0 && length < full.size() ? Utf8FromWide(full.data(), length) : std::string();
 #else
     char full[PATH_MAX];
     return realpath(folder.c_str(), full) ? std::string(full) : std::string();
@@ -76,10 +75,10 @@ static std::string FullFolderName(const std::string& folder)
 // way: what the program needs before anything shows.
 static bool HoldsSampleData(const std::string& folder)
 {
-    struct stat info;
+    NativeFileStatus info;
     for (const char* data : {"data", "Data"}) {
         std::string bitmap = folder + FOLDER_SEPARATOR + data + FOLDER_SEPARATOR + DataFileName(CUBE_BITMAP_PATH);
-        if (stat(bitmap.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
+        if (StatNativePath(bitmap.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) {
             return true;
         }
     }
@@ -155,31 +154,3 @@ std::string SampleDataHint()
     }
     return std::string("sample data: ") + makeSample + " writes a sample folder into DIR";
 }
-
-#ifdef _WIN32
-bool WriteUserText(FILE* stream, const std::string& text)
-{
-    fflush(stream);
-    HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        int characters = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-        std::wstring wide(size_t(characters), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], characters);
-        DWORD written = 0;
-        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr) &&
-               written == DWORD(wide.size());
-    }
-    if (_fileno(stream) >= 0) {
-        return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
-    }
-    DWORD written = 0;
-    return handle && handle != INVALID_HANDLE_VALUE &&
-           WriteFile(handle, text.data(), DWORD(text.size()), &written, nullptr) && written == DWORD(text.size());
-}
-#else
-bool WriteUserText(FILE* stream, const std::string& text)
-{
-    return fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0;
-}
-#endif

@@ -1,8 +1,9 @@
 // Where the program's data is looked for and where sample data can be had:
 // for the lines that tell a user why the program found nothing to read.
+// Folder names are UTF-8, on Windows too (WriteUserText of native_files.h
+// writes them).
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 // The folder the program runs in, which its data names are relative to;
@@ -15,10 +16,3 @@ std::string CurrentFolderName();
 // folder, for a program run where it was built); only the second half
 // when neither is there.
 std::string SampleDataHint();
-
-// Writes the text to stdout or stderr; false when it could not be written
-// (a full disk, a closed pipe). On Windows a console is written as wide text
-// from the ANSI code page (the program's text), and a stream the C runtime
-// never had (a GUI program's) through its standard handle, which may be a
-// console the program borrowed.
-bool WriteUserText(FILE* stream, const std::string& text);

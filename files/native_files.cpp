@@ -1,10 +1,11 @@
 // The UTF-8 file calls: the POSIX calls on Linux, their wide twins on
-// Windows behind one conversion of the name.
+// Windows behind one conversion of the name; and the text writer.
 #include "files/native_files.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -178,6 +179,62 @@ int LinkNativeFile(const char* existing, const char* name)
     return -1;
 }
 
+std::string NativeCurrentFolder()
+{
+    wchar_t* folder = _wgetcwd(nullptr, 0);
+    if (!folder) {
+        return std::string();
+    }
+    std::string named = Utf8FromWide(folder, wcslen(folder));
+    free(folder);
+    return named;
+}
+
+// Writes the text to the console behind the handle as UTF-16; false when the
+// handle is no console (a file, a pipe, nothing) or the console stopped
+// taking text.
+static bool WriteToConsole(HANDLE handle, const std::string& text, bool* written)
+{
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return false;
+    }
+    std::wstring wide = WideFromUtf8(text);
+    // Older consoles refuse one write of more than about 64 KiB; a pair
+    // of surrogates is never split between two writes.
+    const size_t CHUNK = 8192;
+    size_t at = 0;
+    while (at < wide.size()) {
+        size_t count = wide.size() - at < CHUNK ? wide.size() - at : CHUNK;
+        if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1])) {
+            --count;
+        }
+        DWORD taken = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, DWORD(count), &taken, nullptr) || taken == 0) {
+            break;
+        }
+        at += taken;
+    }
+    *written = at == wide.size();
+    return true;
+}
+
+bool WriteUserText(FILE* stream, const std::string& text)
+{
+    fflush(stream);
+    HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    bool written = false;
+    if (WriteToConsole(handle, text, &written)) {
+        return written;
+    }
+    if (_fileno(stream) >= 0) {
+        return fwrite(text.data(), 1, text.size(), stream) == text.size() && fflush(stream) == 0;
+    }
+    DWORD taken = 0;
+    return handle && handle != INVALID_HANDLE_VALUE &&
+           WriteFile(handle, text.data(), DWORD(text.size()), &taken, nullptr) && taken == DWORD(text.size());
+}
+
 #else
 
 FILE* OpenNativeStream(const char* path, const char* mode)
@@ -228,6 +285,22 @@ int RenameNativeFile(const char* from, const char* to)
 int LinkNativeFile(const char* existing, const char* name)
 {
     return link(existing, name);
+}
+
+std::string NativeCurrentFolder()
+{
+    char* folder = getcwd(nullptr, 0);
+    if (!folder) {
+        return std::string();
+    }
+    std::string named(folder);
+    free(folder);
+    return named;
+}
+
+bool WriteUserText(FILE* stream, const std::string& text)
+{
+    return fwrite(text.data(), 1, text.size(), stream) == text.size() && fflush(stream) == 0;
 }
 
 #endif

@@ -1,4 +1,5 @@
-// File calls that take UTF-8 names on every system. On Linux they are the
+// File calls that take UTF-8 names on every system, and the one writer of
+// UTF-8 text to a user's console or stream. On Linux they are the
 // POSIX calls themselves; on Windows the C runtime's and the system's
 // narrow calls read a name in the ANSI code page, which cannot spell most
 // names (a Cyrillic name on a Western system, any emoji anywhere), so these
@@ -36,6 +37,19 @@ int CreateNativeTemporary(char* pattern);
 int RenameNativeFile(const char* from, const char* to);
 // link: a second name for an existing file (CreateHardLinkW).
 int LinkNativeFile(const char* existing, const char* name);
+// getcwd: the folder this process runs in; empty when the system cannot
+// name it (it was removed).
+std::string NativeCurrentFolder();
+
+// Writes the UTF-8 text to stdout or stderr; false when it could not be
+// written (a full disk, a closed pipe). On Windows a console gets UTF-16,
+// which shows every script whatever the console's code page. Any other
+// stream gets the UTF-8 bytes, on Windows too: they are what the Linux build
+// writes, they hold every name, and current Windows tools and editors read
+// them; the ANSI code page could hold neither. A stream the C runtime never
+// had (a GUI program's) is written through its standard handle, which may
+// be a console the program borrowed.
+bool WriteUserText(FILE* stream, const std::string& text);
 
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back. Malformed input turns into U+FFFD, as the

@@ -5,6 +5,7 @@
 // orvessa.exe under Wine, from folders in any script too.
 #include "tests/support/program/program_session.h"
 
+#include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "harness/png_writer.h"
 #include "harness/wine.h"
+#include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
 #include "tests/support/folders/whole_files.h"
 #include "tests/support/shell/sample_folder.h"
@@ -445,4 +447,29 @@ TEST_P(NameWineTest, ProgramStartedInTheFolderFindsItsData)
         ASSERT_EQ(result.status, 0) << result.message;
     }
     ExpectProgramShowsQuadsAndCloses(folder);
+}
+
+// orvessa.exe that finds no cube bitmap names, on standard error, the folder
+// it started in and the folder of its own sample data (beside the exe, as
+// the zip lays them out), both in the row's script, as UTF-8 in a stream
+// that is no console.
+TEST_P(NameWineTest, ProgramWithoutDataNamesBothFoldersInTheirScript)
+{
+    const std::string name = GetParam().name;
+    const std::string installed = session.folder + "/" + name;
+    const std::string started = session.folder + "/" + name + " empty";
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(installed)));
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(started)));
+    std::filesystem::copy_file(ORVESSA_WINDOWS_EXE, std::filesystem::u8path(installed + "/orvessa.exe"));
+    ASSERT_EQ(RunWindowsTool({"sample", name + "/data"}).status, 0);
+    ASSERT_TRUE(StartWineProgram(wine, {installed + "/orvessa.exe"}, started, session.folder + "/orvessa.log",
+                                 &session.run));
+    ASSERT_TRUE(AnswerMessageBox(session.display, "ERROR", XK_Return, WINDOW_WAIT_MS));
+    EXPECT_EQ(ProgramExitStatus(&session), 1);
+    // Wine names the Linux root Z:, and AsLinuxText reads its separators as /.
+    std::string line = "orvessa: Data/vrq.bmp: missing in Z:" + started +
+                       " (orvessa reads its data relative to the folder it starts in); sample data: cd /d \"Z:" +
+                       installed + "\" && orvessa, or orvessa-data sample DIR/data\n";
+    std::string output = AsLinuxText(ReadProgramLog(session.run));
+    EXPECT_NE(output.find(line), std::string::npos) << "not said: " << line << "\nbut:\n" << output;
 }

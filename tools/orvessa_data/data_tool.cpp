@@ -4,67 +4,20 @@
 
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
-#include <windows.h>
 
 #include "files/native_files.h"
-#endif
 
-#ifdef _WIN32
-// Writes the text to the console behind the handle as UTF-16, which shows
-// every script whatever the console's code page; false when the handle is
-// no console (a file, a pipe, nothing). A console that stops taking text
-// is left at that: there is nowhere else to say it.
-static bool WriteToConsole(DWORD which, const std::string& text)
-{
-    HANDLE handle = GetStdHandle(which);
-    DWORD mode = 0;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-        return false;
-    }
-    std::wstring wide = WideFromUtf8(text);
-    // Older consoles refuse one write of more than about 64 KiB; a pair
-    // of surrogates is never split between two writes.
-    const size_t CHUNK = 8192;
-    for (size_t at = 0; at < wide.size();) {
-        size_t count = wide.size() - at < CHUNK ? wide.size() - at : CHUNK;
-        if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1])) {
-            --count;
-        }
-        DWORD written = 0;
-        if (!WriteConsoleW(handle, wide.data() + at, DWORD(count), &written, nullptr) || written == 0) {
-            break;
-        }
-        at += written;
-    }
-    return true;
-}
-#endif
-
-// The text on the stream: a Windows console as UTF-16, anything else as
-// the UTF-8 bytes themselves (the C runtime makes Windows' line ends).
-// UTF-8 is what a redirected stream gets on Windows too: it is the bytes
-// the Linux tool writes, holds every name, and is what current Windows
-// tools and editors read; the ANSI code page could hold neither.
-static void PrintTo(FILE* stream, const std::string& text)
-{
-#ifdef _WIN32
-    fflush(stream);
-    if (WriteToConsole(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text)) {
-        return;
-    }
-#endif
-    fwrite(text.data(), 1, text.size(), stream);
-}
-
+// A Windows console gets the text as UTF-16, any other stream the UTF-8
+// bytes (native_files.h says why). A stream that stops taking text is left
+// at that: there is nowhere else to say it.
 void PrintOut(const std::string& text)
 {
-    PrintTo(stdout, text);
+    WriteUserText(stdout, text);
 }
 
 void PrintErr(const std::string& text)
 {
-    PrintTo(stderr, text);
+    WriteUserText(stderr, text);
 }
 
 // One line on standard error, in the one form every message takes.
