@@ -179,7 +179,10 @@ protected:
             script += " '" + argument + "'";
         }
         script += "; echo \"[status $?]\"; sleep 600";
-        std::string socket = session.folder + "/console.tmux";
+        // A server of its own each time: a new session on the socket of one
+        // still ending meets that server as it goes ("server exited
+        // unexpectedly").
+        std::string socket = session.folder + "/console-" + std::to_string(++consoles) + ".tmux";
         std::vector<std::string> environment = WineEnvironment(wine);
         ProgramRun start = {};
         std::vector<std::string> tmux = {"tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d",
@@ -249,6 +252,7 @@ protected:
 
     WineSetup wine;
     std::string linuxFolder;
+    int consoles = 0;
 };
 
 struct ImportCase {
