@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 #include "files/data_places.h"
 #include "files/native_files.h"
@@ -70,7 +69,7 @@ std::vector<std::string> CommandLineArguments()
         return arguments;
     }
     for (int index = 1; index < count; ++index) {
-        arguments.push_back(Utf8FromWide(split[index], wcslen(split[index])));
+        arguments.push_back(Utf8FromWide(split[index]));
     }
     LocalFree(split);
     return arguments;

@@ -42,6 +42,11 @@ std::string Utf8FromWide(const wchar_t* text, size_t length)
     return narrow;
 }
 
+std::string Utf8FromWide(const wchar_t* text)
+{
+    return Utf8FromWide(text, wcslen(text));
+}
+
 // The name for a wide call; a null name stays one, so the call fails as
 // the narrow one would.
 static std::wstring Wide(const char* text)
@@ -185,7 +190,7 @@ std::string NativeCurrentFolder()
     if (!folder) {
         return std::string();
     }
-    std::string named = Utf8FromWide(folder, wcslen(folder));
+    std::string named = Utf8FromWide(folder);
     free(folder);
     return named;
 }

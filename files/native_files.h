@@ -56,6 +56,8 @@ bool WriteUserText(FILE* stream, const std::string& text);
 // system's own conversion does.
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const wchar_t* text, size_t length);
+// The same of a text that ends with a null (the system's names).
+std::string Utf8FromWide(const wchar_t* text);
 // What errno says of the last failed system call (GetLastError), for
 // callers that make a wide call of their own.
 int ErrnoOfLastError();

@@ -53,14 +53,14 @@ struct RestartCase {
     bool own;  // the program's own status 1, after it printed
     int starts;
     int status;
-    const char* logged;  // in the output the log keeps
+    const char* logged;  // in the output the log keeps (nullptr: nothing)
 };
 
 const RestartCase RESTART_CASES[] = {
     {"LoaderFailsOnce", 1, false, 2, 0, "[  PASSED  ]"},
     {"LoaderFailsEveryTime", 3, false, 3, 1, "failed to map"},
     {"ProgramsOwnFailure", 1, true, 1, 1, "[  FAILED  ]"},
-    {"QuietStatusOne", 0, false, 1, 1, ""},
+    {"QuietStatusOne", 0, false, 1, 1, nullptr},
 };
 
 TEST(WineRunTest, StartsAgainOnlyWhatTheLoaderFailedAndAtMostTwice)
@@ -102,7 +102,10 @@ TEST(WineRunTest, StartsAgainOnlyWhatTheLoaderFailedAndAtMostTwice)
         }
         EXPECT_EQ(listed, restart.starts - 1);
         std::string log = ReadProgramLog(run);
-        EXPECT_NE(log.find(restart.logged), std::string::npos) << log;
+        if (restart.logged) {
+            EXPECT_NE(log.find(restart.logged), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("starting it again") != std::string::npos, restart.starts > 1) << log;
     }
     EXPECT_TRUE(LeaveTemporaryFolder(&folder));
 }

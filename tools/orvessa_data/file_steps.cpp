@@ -267,7 +267,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names)
     }
     do {
         if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) {
-            names->push_back(Utf8FromWide(entry.cFileName, wcslen(entry.cFileName)));
+            names->push_back(Utf8FromWide(entry.cFileName));
         }
     } while (FindNextFileW(listing, &entry));
     FindClose(listing);

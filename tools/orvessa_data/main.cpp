@@ -70,7 +70,7 @@ int wmain(int argc, wchar_t** wideArguments)
 {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments.push_back(Utf8FromWide(wideArguments[i], wcslen(wideArguments[i])));
+        arguments.push_back(Utf8FromWide(wideArguments[i]));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
