@@ -11,6 +11,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(packagingOut ${CMAKE_BINARY_DIR}/packaging)
+# Made now: Make, unlike Ninja, does not make a command's output folder.
+file(MAKE_DIRECTORY ${packagingOut})
 # The package's name, not the project's capitalised one.
 set(docDir ${CMAKE_INSTALL_DATADIR}/doc/orvessa)
 set(ORVESSA_DEB_MAINTAINER "Orvessa developers <developers@orvessa.invalid>")
@@ -26,6 +28,44 @@ if(NOT newestHeading MATCHES "^## ${PROJECT_VERSION} - ([0-9][0-9][0-9][0-9]-[0-
   message(FATAL_ERROR "CHANGELOG.md's newest section is '${newestHeading}', not version ${PROJECT_VERSION} - YYYY-MM-DD")
 endif()
 set(ORVESSA_RELEASE_DATE ${CMAKE_MATCH_1})
+
+# The Debian release a package is built for, from the building system's
+# os-release ("deb12" on Debian 12, "ubuntu24.04" on Ubuntu 24.04): its
+# libraries' names and versions are that release's, so its package is
+# named and versioned for it, as backports and third-party archives do
+# ("1.1.0~deb12"). The tilde sorts it below a plain 1.1.0, so a build of
+# the same version that the release itself might carry one day replaces
+# it, and a Debian 12 package is replaced by the Debian 13 one on upgrade.
+set(ORVESSA_DEB_RELEASE "" CACHE STRING "Release tag of the Debian package's version (deb12); empty: from /etc/os-release")
+set(ORVESSA_DEB_DISTRIBUTION unstable)
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release osRelease REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+  set(osId "")
+  set(osVersion "")
+  foreach(line IN LISTS osRelease)
+    if(line MATCHES "^([A-Z_]+)=\"?([^\"]*)\"?$")
+      set(os_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(os_VERSION_CODENAME)
+    set(ORVESSA_DEB_DISTRIBUTION ${os_VERSION_CODENAME})
+  endif()
+  if(NOT ORVESSA_DEB_RELEASE AND os_ID)
+    string(REGEX REPLACE "^debian$" "deb" releasePrefix "${os_ID}")
+    # A testing or unstable system has no number, only its name.
+    if(os_VERSION_ID)
+      set(ORVESSA_DEB_RELEASE ${releasePrefix}${os_VERSION_ID})
+    elseif(os_VERSION_CODENAME)
+      set(ORVESSA_DEB_RELEASE ${releasePrefix}${os_VERSION_CODENAME})
+    endif()
+  endif()
+endif()
+string(REGEX REPLACE "[^A-Za-z0-9.+]" "" ORVESSA_DEB_RELEASE "${ORVESSA_DEB_RELEASE}")
+if(ORVESSA_DEB_RELEASE)
+  set(ORVESSA_DEB_VERSION ${PROJECT_VERSION}~${ORVESSA_DEB_RELEASE})
+else()
+  set(ORVESSA_DEB_VERSION ${PROJECT_VERSION})
+endif()
 
 # The AppStream id, reverse-DNS as software centres want it; the desktop
 # entry and the metainfo are named by it.
@@ -47,7 +87,7 @@ add_custom_command(OUTPUT ${packagingOut}/orvessa-data.1.gz
   VERBATIM)
 add_custom_command(OUTPUT ${packagingOut}/changelog.gz
   COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/debian-changelog ${CMAKE_SOURCE_DIR}/CHANGELOG.md orvessa
-          ${ORVESSA_DEB_MAINTAINER} changelog
+          ${ORVESSA_DEB_MAINTAINER} ${ORVESSA_DEB_VERSION} ${ORVESSA_DEB_DISTRIBUTION} changelog
   COMMAND gzip -9nf changelog
   DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/packaging/debian-changelog
   WORKING_DIRECTORY ${packagingOut}
@@ -117,7 +157,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${docDir}/docs)
 # scripts/package-deb sets from the commit.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvessa)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${ORVESSA_DEB_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Orvessa developers")
 set(CPACK_PACKAGE_CONTACT ${ORVESSA_DEB_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

@@ -3,8 +3,8 @@
 # present. --run asks for what building and running need (scripts/run, the
 # packages' builds); without it the test tools come too (scripts/test,
 # bench/run). A stage that needs more (the Windows toolchain, a benchmark's
-# peers) names those packages as arguments.
-#   scripts/deps.sh [--run] [PACKAGE...]
+# peers) names those packages as arguments; --only asks for those alone.
+#   scripts/deps.sh [--run | --only] [PACKAGE...]
 set -euo pipefail
 
 # The build (compiler, CMake, the program's and the tool's libraries, the
@@ -19,19 +19,19 @@ RUN_PACKAGES=(
 )
 # The tests and benchmarks: their frameworks, the window managers and
 # compositor they run the program under, the fuzzers' and sanitizers'
-# compiler and runtimes, valgrind, and git for the package stages.
+# compiler and runtimes, valgrind, gdb for the stacks of a hung test, and git
+# for the package stages.
 TEST_PACKAGES=(
   git libgtest-dev libbenchmark-dev
   openbox weston xwayland
-  clang libclang-rt-14-dev valgrind libc6-dbg
+  clang libclang-rt-dev valgrind libc6-dbg gdb
 )
 
-wanted=("${RUN_PACKAGES[@]}")
-if [ "${1:-}" = --run ]; then
-  shift
-else
-  wanted+=("${TEST_PACKAGES[@]}")
-fi
+case ${1:-} in
+  --run) shift; wanted=("${RUN_PACKAGES[@]}") ;;
+  --only) shift; wanted=() ;;
+  *) wanted=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+esac
 wanted+=("$@")
 
 missing=()

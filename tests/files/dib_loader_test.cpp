@@ -3,6 +3,7 @@
 // read only as far as its headers call for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

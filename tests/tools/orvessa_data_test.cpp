@@ -273,10 +273,20 @@ static std::map<std::string, std::string> ReadOpenMpDisplay(const std::string& e
     std::string line;
     while (std::getline(lines, line)) {
         size_t equals = line.find(" = '");
-        if (equals != std::string::npos && line.back() == '\'') {
-            size_t name = line.find_first_not_of(' ');
-            settings[line.substr(name, equals - name)] = line.substr(equals + 4, line.size() - equals - 5);
+        if (equals == std::string::npos || line.back() != '\'') {
+            continue;
         }
+        // libgomp of GCC 13 and later puts the scope before each name
+        // ("[host] OMP_NUM_THREADS"); the host's is the one that runs here.
+        size_t name = line.find_first_not_of(' ');
+        if (line.compare(name, 1, "[") == 0) {
+            size_t scope = line.find("] ", name);
+            if (scope == std::string::npos || scope > equals || line.compare(name, 7, "[device") == 0) {
+                continue;
+            }
+            name = scope + 2;
+        }
+        settings[line.substr(name, equals - name)] = line.substr(equals + 4, line.size() - equals - 5);
     }
     return settings;
 }

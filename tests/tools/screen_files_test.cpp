@@ -5,6 +5,7 @@
 // step, a folder another writer holds, and a file system that fills up
 // after the first temporary file. No reader may ever see one import's
 // indices with another's colours, and no temporary file may be left.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
