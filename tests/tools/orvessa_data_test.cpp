@@ -928,6 +928,25 @@ TEST_F(ToolTest, UsageErrorsEndWithStatus2AndHelpWithStatus0)
     }
 }
 
+// A report that cannot be written is a failure, whatever the command did:
+// a script that checks the status must not take the lost text for success.
+TEST_F(ToolTest, ACommandWhoseOutputCannotBeWrittenFails)
+{
+    ASSERT_EQ(RunTool({"sample", "data"}).status, 0);
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    const std::vector<std::string> commands[] = {
+        {"check", "."}, {"--version"}, {"--help"}, {"import", "ramp.png", "data/taverne"}, {"import", "--help"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        ToolRun run = RunTool(command, 300, {}, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("orvessa-data: cannot write to standard output (No space left on device)"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
 // A socket file at path, bound and left listening nowhere; false when the
 // system will not make one.
 static bool MakeSocketFile(const char* path)

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "tests/support/folders/temp_folder.h"
 #include "tests/tools/tool_support.h"
 #include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/screen_files.h"
 
@@ -353,21 +356,34 @@ TEST_F(WriteStageTest, AReaderAcrossAnyTwoStepsSeesTheOldPictureOrTheNew)
     }
 }
 
-// Runs the write in a child that sends itself the signal at step at; the
-// child's wait status.
+// Runs the write in a child that sends itself (the process, as kill and
+// Ctrl-C do) the signal at step at; the child's wait status. The child is
+// set up as the import is: the signals taken first, then a thread that
+// stands for the quantiser's, idle throughout, which the signal could
+// otherwise be delivered to.
 static int WriteInChildSignalledAt(WriteStageTest* test, size_t at, int signal)
 {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        CatchEndingSignals();
+        std::thread([] {
+            for (;;) {
+                pause();
+            }
+        }).detach();
         steps.calls.clear();
         steps.atStep = [at, signal] {
             if (steps.calls.size() - 1 == at) {
-                raise(signal);
+                kill(getpid(), signal);
             }
         };
         std::string problem;
-        _exit(test->WriteNewPair(&problem) ? 0 : 1);
+        bool written = test->WriteNewPair(&problem);
+        RestoreEndingSignals();
+        _exit(written ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -448,7 +464,7 @@ TEST_F(WriteStageTest, ALongBasesLeftoversAreKnownByTheNextWrite)
     }
 }
 
-// SIGINT or SIGTERM at any step ends the writer with that signal, leaving
+// Any ending signal at any step ends the writer with that signal, leaving
 // the old pair or the new one, whole, and nothing else.
 TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingElse)
 {
@@ -456,7 +472,7 @@ TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingEls
         SCOPED_TRACE(old.name);
         std::vector<std::string> calls = CallsOfAWriteOver(old);
         for (size_t at = 0; at < calls.size(); ++at) {
-            for (int signal : {SIGINT, SIGTERM}) {
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ}) {
                 SCOPED_TRACE("signal " + std::to_string(signal) + " at call " + std::to_string(at) + ", " +
                              calls[at]);
                 PutPair("data", old.files);

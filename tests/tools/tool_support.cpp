@@ -81,12 +81,18 @@ static std::vector<std::string> ChangedEnvironment(const std::vector<std::string
 }
 
 // Standard output and error go to files of their own, read once it ends.
-ToolRun RunTool(const std::vector<std::string>& arguments, int seconds, const std::vector<std::string>& environment)
+ToolRun RunTool(const std::vector<std::string>& arguments, int seconds, const std::vector<std::string>& environment,
+                const char* outputTo)
 {
     ToolRun run = {-1, "", "", false};
     char outPath[] = "/tmp/orvessa-tool-out-XXXXXX";
     char errPath[] = "/tmp/orvessa-tool-err-XXXXXX";
     int out = mkstemp(outPath), err = mkstemp(errPath);
+    if (outputTo != nullptr && out >= 0) {
+        close(out);
+        unlink(outPath);
+        out = open(outputTo, O_WRONLY);
+    }
     std::vector<std::string> all = {ORVESSA_DATA_BINARY};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -113,12 +119,16 @@ ToolRun RunTool(const std::vector<std::string>& arguments, int seconds, const st
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    std::vector<unsigned char> outBytes = BytesOf(outPath), errBytes = BytesOf(errPath);
+    // What went elsewhere is not read back (a device may never end).
+    std::vector<unsigned char> outBytes = outputTo ? std::vector<unsigned char>() : BytesOf(outPath);
+    std::vector<unsigned char> errBytes = BytesOf(errPath);
     run.out.assign(outBytes.begin(), outBytes.end());
     run.err.assign(errBytes.begin(), errBytes.end());
     close(out);
     close(err);
-    unlink(outPath);
+    if (outputTo == nullptr) {
+        unlink(outPath);
+    }
     unlink(errPath);
     return run;
 }

@@ -19,9 +19,10 @@ struct ToolRun {
 // process's environment changed by each entry of environment ("NAME=value"
 // sets NAME, "NAME" alone takes it away). One that has not ended after
 // seconds (a generous bound: only a hang passes it) is killed, with
-// endedInTime false.
+// endedInTime false. outputTo, when given, is an existing file or device
+// that standard output goes to in place of run.out, which stays empty.
 ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300,
-                const std::vector<std::string>& environment = {});
+                const std::vector<std::string>& environment = {}, const char* outputTo = nullptr);
 
 // The whole file (tests/support/folders/whole_files.h's ReadBytes) as a value to compare,
 // an empty one when it cannot be read: a missing file reads as nothing.

@@ -2,17 +2,34 @@
 // tool's text reaches standard output and standard error.
 #include "tools/orvessa_data/data_tool.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "files/native_files.h"
 
+// The first refusal of standard output, for the exit status.
+static struct {
+    bool lost;
+    int error;
+} output;
+
 // A Windows console gets the text as UTF-16, any other stream the UTF-8
-// bytes (native_files.h says why). A stream that stops taking text is left
-// at that: there is nowhere else to say it.
+// bytes (native_files.h says why). Standard output that stops taking text
+// is remembered and said on standard error at the end; standard error that
+// does is left at that: there is nowhere else to say it.
 void PrintOut(const std::string& text)
 {
-    WriteUserText(stdout, text);
+    if (!WriteUserText(stdout, text) && !output.lost) {
+        output.lost = true;
+        output.error = errno;
+    }
+}
+
+bool StandardOutputLost(int* error)
+{
+    *error = output.error;
+    return output.lost;
 }
 
 void PrintErr(const std::string& text)

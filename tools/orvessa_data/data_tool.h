@@ -25,6 +25,10 @@ int RunCheck(int argc, char** argv);
 // UTF-8 bytes the Linux tool writes, line ends as CRLF.
 void PrintOut(const std::string& text);
 void PrintErr(const std::string& text);
+// True once standard output has refused text (a full disk, a closed
+// pipe), with the first refusal's errno: the report was lost, so the
+// command has failed whatever it did.
+bool StandardOutputLost(int* error);
 
 // "orvessa-data: subject: text" on standard error; subject may be empty.
 void ReportProblem(const std::string& subject, const std::string& text);

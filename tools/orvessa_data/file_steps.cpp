@@ -3,12 +3,14 @@
 // (close still closes, as a failing close does).
 #include "tools/orvessa_data/file_steps.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +21,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #endif
@@ -319,9 +322,6 @@ static struct {
     bool held;
 #ifdef _WIN32
     SRWLOCK hold = SRWLOCK_INIT;
-#else
-    struct sigaction previous[3];
-    bool caught[3];
 #endif
 } ending;
 
@@ -372,14 +372,21 @@ static BOOL WINAPI EndOnControlEvent(DWORD event)
     return FALSE;
 }
 
+// The calls nest (the import, then its write): the handler is set once.
+static int controlHandlerUsers;
+
 void CatchEndingSignals()
 {
-    SetConsoleCtrlHandler(EndOnControlEvent, TRUE);
+    if (controlHandlerUsers++ == 0) {
+        SetConsoleCtrlHandler(EndOnControlEvent, TRUE);
+    }
 }
 
 void RestoreEndingSignals()
 {
-    SetConsoleCtrlHandler(EndOnControlEvent, FALSE);
+    if (controlHandlerUsers > 0 && --controlHandlerUsers == 0) {
+        SetConsoleCtrlHandler(EndOnControlEvent, FALSE);
+    }
 }
 
 void HoldEndingSignals()
@@ -400,65 +407,118 @@ void ReleaseEndingSignals()
 
 void ReleaseEndingSignalsWhileOpen() {}
 #else
-static const int ENDING_SIGNALS[3] = {SIGHUP, SIGINT, SIGTERM};
+// Every signal whose default ends the process and that a user or the
+// system sends to end it: a closed terminal, Ctrl-C and Ctrl-\\, kill, a
+// broken pipe, the user's own signals, a timer, the CPU and file size limits.
+static const int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                     SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
 
-// Removes the temporary files, then lets the signal end the process as it
-// would have: SA_RESETHAND has put its default action back, and the signal
-// raised again acts as soon as the handler returns.
-static void EndOnSignal(int signal)
-{
-    RemoveRegisteredTemporaries();
-    raise(signal);
-}
+// A process-directed signal goes to any thread that has it unblocked, and
+// the quantiser's OpenMP threads are the tool's too: a handler could run on
+// one of them in the middle of the renames. So every thread has the signals
+// blocked (threads started later inherit the mask) and one waiter takes
+// them: it waits out the step that must not be cut, removes the temporary
+// files, and ends the process as the signal would have.
+static struct {
+    std::mutex hold;
+    // A plain thread, not std::thread: one still waiting when the tool
+    // calls exit() must not end it in std::terminate.
+    pthread_t waiter;
+    bool waiterRuns;
+    sigset_t waited;
+    sigset_t previousMask;
+    int users;
+    std::atomic<bool> stopping;
+} waiting;
 
-static sigset_t EndingSignalSet()
+static const int STOP_WAITER = 0x0f5e7a11;
+
+static void* WaitForEndingSignal(void*)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : ENDING_SIGNALS) {
-        sigaddset(&set, signal);
+    for (;;) {
+        siginfo_t info;
+        int signal = sigwaitinfo(&waiting.waited, &info);
+        if (signal < 0) {
+            continue;
+        }
+        // The tool's own request to stop: queued to this thread alone, with
+        // a value no signal from outside carries (glibc reports a plain
+        // pthread_kill as if it came from kill, so that one cannot be told).
+        if (waiting.stopping && info.si_code == SI_QUEUE && info.si_pid == getpid() &&
+            info.si_value.sival_int == STOP_WAITER) {
+            return nullptr;
+        }
+        // Kept locked: the process ends with it held.
+        waiting.hold.lock();
+        RemoveRegisteredTemporaries();
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(signal, &byDefault, nullptr);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        raise(signal);
+        _exit(128 + signal);
     }
-    return set;
 }
 
 void CatchEndingSignals()
 {
-    struct sigaction action = {};
-    action.sa_handler = EndOnSignal;
-    action.sa_mask = EndingSignalSet();
-    action.sa_flags = SA_RESETHAND;
-    for (int i = 0; i < 3; ++i) {
-        ending.caught[i] = false;
-        if (sigaction(ENDING_SIGNALS[i], nullptr, &ending.previous[i]) == 0 &&
-            ending.previous[i].sa_handler != SIG_IGN) {
-            ending.caught[i] = sigaction(ENDING_SIGNALS[i], &action, nullptr) == 0;
+    if (waiting.users++ > 0) {
+        return;
+    }
+    // Signals the tool was started ignoring stay ignored (nohup).
+    sigemptyset(&waiting.waited);
+    bool any = false;
+    for (int signal : ENDING_SIGNALS) {
+        struct sigaction now;
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+            sigaddset(&waiting.waited, signal);
+            any = true;
         }
     }
+    pthread_sigmask(SIG_BLOCK, &waiting.waited, &waiting.previousMask);
+    waiting.stopping = false;
+    waiting.waiterRuns = any && pthread_create(&waiting.waiter, nullptr, WaitForEndingSignal, nullptr) == 0;
 }
 
 void RestoreEndingSignals()
 {
-    for (int i = 0; i < 3; ++i) {
-        if (ending.caught[i]) {
-            sigaction(ENDING_SIGNALS[i], &ending.previous[i], nullptr);
-            ending.caught[i] = false;
-        }
+    if (waiting.users == 0 || --waiting.users > 0) {
+        return;
     }
+    if (waiting.waiterRuns) {
+        waiting.stopping = true;
+        for (int signal : ENDING_SIGNALS) {
+            if (sigismember(&waiting.waited, signal)) {
+                union sigval stop;
+                stop.sival_int = STOP_WAITER;
+                pthread_sigqueue(waiting.waiter, signal, stop);
+                break;
+            }
+        }
+        pthread_join(waiting.waiter, nullptr);
+        waiting.waiterRuns = false;
+    }
+    // A signal sent meanwhile is still pending and acts now, as it would
+    // have without the tool's care.
+    pthread_sigmask(SIG_SETMASK, &waiting.previousMask, nullptr);
 }
 
 void HoldEndingSignals()
 {
-    sigset_t set = EndingSignalSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    ending.held = true;
+    if (!ending.held) {
+        waiting.hold.lock();
+        ending.held = true;
+    }
 }
 
 void ReleaseEndingSignals()
 {
     if (ending.held) {
         ending.held = false;
-        sigset_t set = EndingSignalSet();
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        waiting.hold.unlock();
     }
 }
 

@@ -52,11 +52,16 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names);
 // True for a regular file itself, not a link to one.
 bool IsPlainFile(const std::string& path);
 
-// The signals that end the tool (Ctrl-C, kill, a closed terminal) while a
-// pair is written: caught so that they remove the writer's temporary files
-// first and then end the tool as they would have (status 130, 143, 129),
-// and held back over the steps that must not be cut. Signals the tool was
-// started ignoring stay ignored.
+// The signals that end the tool (Ctrl-C, kill, a closed terminal, a broken
+// pipe, a limit) while a pair is written: they remove the writer's
+// temporary files first and then end the tool as they would have (status
+// 130, 143, 129, ...), and are held back over the steps that must not be
+// cut, on whichever thread they arrive. Signals the tool was started
+// ignoring stay ignored. On Linux, CatchEndingSignals blocks them in the
+// calling thread, and so in every thread it starts later, and one thread of
+// its own takes them: the tool calls it before it starts any other thread
+// (the quantiser's), and again around each write; the calls nest, and the
+// outermost RestoreEndingSignals gives the thread its mask back.
 void CatchEndingSignals();
 void RestoreEndingSignals();
 // Holds them back until ReleaseEndingSignals: one that comes meanwhile

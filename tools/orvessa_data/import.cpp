@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
 #include "tools/orvessa_data/quantise.h"
@@ -139,7 +140,7 @@ static bool MakeScreen(const ImportRequest& request, const DecodedImage& image, 
 
 // Decodes, refuses another size without --fit or --fill, makes the screen and writes the pair
 // whole.
-int RunImport(int argc, char** argv)
+static int ImportPicture(int argc, char** argv)
 {
     ImportRequest request;
     int status = EXIT_DONE;
@@ -173,4 +174,15 @@ int RunImport(int argc, char** argv)
     PrintOut(base + ".chk, " + base + ".cma: from " + request.image + " (" + std::to_string(image.width) +
              " x " + std::to_string(image.height) + ", " + how + ")\n");
     return EXIT_DONE;
+}
+
+// The import with the ending signals taken from its start, before the
+// quantiser starts its threads: they inherit the blocked signals, so no
+// signal can act on one of them in the middle of the pair's replacement.
+int RunImport(int argc, char** argv)
+{
+    CatchEndingSignals();
+    int status = ImportPicture(argc, argv);
+    RestoreEndingSignals();
+    return status;
 }

@@ -27,7 +27,7 @@ static const char TOOL_HELP[] =
     "1 failed (or, for check, a folder orvessa cannot show as it is), 2 usage.\n";
 
 // The first argument names the subcommand; the rest is its own.
-static int RunDataTool(int argc, char** argv)
+static int RunCommand(int argc, char** argv)
 {
     if (argc < 2) {
         PrintErr(TOOL_HELP);
@@ -58,6 +58,20 @@ static int RunDataTool(int argc, char** argv)
     ReportProblem("", std::string("unknown command '") + command + "'");
     PrintErr("Try 'orvessa-data --help'.\n");
     return EXIT_USAGE;
+}
+
+// The command, failed when what it had to say could not be written.
+static int RunDataTool(int argc, char** argv)
+{
+    int status = RunCommand(argc, argv);
+    int error = 0;
+    if (StandardOutputLost(&error)) {
+        ReportProblem("", std::string("cannot write to standard output (") + strerror(error) + ")");
+        if (status == EXIT_DONE) {
+            status = EXIT_FAILED;
+        }
+    }
+    return status;
 }
 
 #ifdef _WIN32
