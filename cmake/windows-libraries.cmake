@@ -121,7 +121,9 @@ set(stbSource ${windowsLibraries}/stb/stb_image_resize.c)
 file(WRITE ${stbSource}.new "#define STB_IMAGE_RESIZE_IMPLEMENTATION\n#include <stb_image_resize.h>\n")
 file(COPY_FILE ${stbSource}.new ${stbSource} ONLY_IF_DIFFERENT)
 add_library(orvessa_windows_stb STATIC ${stbSource})
-target_include_directories(orvessa_windows_stb SYSTEM PUBLIC ${sources}/libstb)
+# Newer stb keeps the first resampler in deprecated/ (Debian 13's source),
+# where Debian's package still installs it from.
+target_include_directories(orvessa_windows_stb SYSTEM PUBLIC ${sources}/libstb ${sources}/libstb/deprecated)
 target_compile_options(orvessa_windows_stb PRIVATE -w)
 add_library(PkgConfig::STB ALIAS orvessa_windows_stb)
 

@@ -85,6 +85,10 @@ bool PrepareWinePrefix(const WineSetup& setup)
                        {"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
                         "/d", "N", "/f"},
                        COMMAND_WAIT_MS) != 0 ||
+        RunWineCommand(setup,
+                       {"wine", "reg", "add", "HKCU\\Control Panel\\Desktop\\WindowMetrics", "/v",
+                        "CaptionHeight", "/d", "18", "/f"},
+                       COMMAND_WAIT_MS) != 0 ||
         !EndWineServer(setup)) {
         return false;
     }

@@ -51,7 +51,9 @@ bool EndWineServer(const WineSetup& setup);
 
 // Makes a prefix where there is none ready (wineboot, then Managed=N: Wine
 // draws its own frames, so that hiding or destroying a window without a
-// window manager takes milliseconds, not two seconds). Marks it ready.
+// window manager takes milliseconds, not two seconds; and a caption 18
+// pixels high on every Wine, as the tests measure frames by it, where
+// Wine 10's default is 25). Marks it ready.
 bool PrepareWinePrefix(const WineSetup& setup);
 // Replaces to with a fresh copy of the ready prefix from, so that programs
 // on other displays can run side by side.

@@ -23,7 +23,8 @@ const ProgramTraits PROGRAM = {
     "Wine",
     {Desktop::BareServer, Desktop::Depth16},
     2,
-    // Wine's frame of a WS_OVERLAPPEDWINDOW: 4 on each side, 23 on top.
+    // Wine's frame of a WS_OVERLAPPEDWINDOW: 4 on each side, 23 on top
+    // (with the prefix's caption height of 18).
     808,
     627,
     XK_n,
@@ -31,7 +32,9 @@ const ProgramTraits PROGRAM = {
 };
 
 // The title bar of a box Wine frames: drawn in the colours of the box's
-// activation, which comes at its own time, so left out of comparisons.
+// activation, which comes at its own time, so left out of comparisons. Its
+// height follows the caption height that scripts/test-windows sets in the
+// prefix (Wine's own default changed from 18 to 25 in Wine 10).
 static const int WINE_TITLE_BAR_ROWS = 23;
 
 // How long Wine takes at most to give a new window the X focus itself, and
