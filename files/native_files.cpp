@@ -2,6 +2,7 @@
 // Windows behind one conversion of the name; and the text writer.
 #include "files/native_files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -309,3 +310,22 @@ bool WriteUserText(FILE* stream, const std::string& text)
 }
 
 #endif
+
+bool IsWindowsDeviceName(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The system drops an extension and trailing spaces before it compares.
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    for (char& c : name) {
+        c = char(toupper(static_cast<unsigned char>(c)));
+    }
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}

@@ -41,6 +41,13 @@ int LinkNativeFile(const char* existing, const char* name);
 // name it (it was removed).
 std::string NativeCurrentFolder();
 
+// True when the path's last part is a name Windows keeps for a device in
+// every folder (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$),
+// whatever its case and extension ("aux.png", "com1.chk"): Windows opens
+// the device instead of a file. The same answer on every system, so
+// it can be tested anywhere; only the Windows build refuses such names.
+bool IsWindowsDeviceName(const std::string& path);
+
 // Writes the UTF-8 text to stdout or stderr; false when it could not be
 // written (a full disk, a closed pipe). On Windows a console gets UTF-16,
 // which shows every script whatever the console's code page. Any other

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/data_file.h"
+#include "files/native_files.h"
 #include "tests/support/folders/whole_files.h"
 #include "tests/support/folders/temp_folder.h"
 
@@ -229,3 +230,22 @@ TEST_F(DataFile, OnlyRegularFilesAreReadAndTheOpenNeverWaits)
 }
 
 }  // namespace
+
+// The names Windows keeps for its devices in every folder, in any case,
+// with any extension and trailing spaces; names that only resemble them are
+// files. A pure function of the name: the table holds on every system.
+TEST(WindowsDeviceName, IsToldFromAFileNameByItsLastPart)
+{
+    struct Case {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"CON", true},          {"nul", true},          {"aux.png", true},      {"data\\com1.chk", true},
+        {"out/LPT9", true},     {"Prn.tar.gz", true},   {"conout$", true},      {"NUL .png", true},
+        {"com0", false},        {"com10", false},       {"lpt", false},         {"console.png", false},
+        {"auxiliary", false},   {"nul/out.png", false}, {"data/residenz", false}, {"", false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(IsWindowsDeviceName(test.path), test.device) << test.path;
+    }
+}

@@ -98,11 +98,11 @@ static double Psnr(const std::vector<unsigned char>& a, const std::vector<unsign
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The names in data/ that are not the data files: temporary files left behind.
-static std::vector<std::string> StrayFiles()
+// The hidden names in the folder (data/ unless told): temporary files left behind.
+static std::vector<std::string> StrayFiles(const char* folder = "data")
 {
     std::vector<std::string> stray;
-    DIR* listing = opendir("data");
+    DIR* listing = opendir(folder);
     while (struct dirent* entry = listing ? readdir(listing) : nullptr) {
         std::string name = entry->d_name;
         if (name != "." && name != ".." && name[0] == '.') {
@@ -1097,14 +1097,45 @@ TEST_F(ToolTest, AFailedExportRemovesOnlyItsOwnHalfWrittenFile)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit limited = before;
     limited.rlim_cur = 1024;
+    // A new OUT is not made at all; an existing one is kept as it was, not
+    // cut, and no temporary file is left beside either.
+    ASSERT_TRUE(WriteBytes("kept.png", {1, 2, 3}));
     void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     ToolRun cut = RunTool({"export", "data/residenz", "cut.png"}, 10);
+    ToolRun kept = RunTool({"export", "data/residenz", "kept.png"}, 10);
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, handler);
     EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, "orvessa-data: cut.png: cannot be written (File too large)\n");
+    EXPECT_EQ(cut.err, "orvessa-data: cut.png: cannot be written (File too large); it was left as it was\n");
     EXPECT_NE(lstat("cut.png", &info), 0) << "the half-written file was left";
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(BytesOf("kept.png"), std::vector<unsigned char>({1, 2, 3}));
+    EXPECT_EQ(StrayFiles("."), std::vector<std::string>());
+}
+
+// OUT that is one of the pair's own files, as the program finds them
+// (ignoring case), is refused and left alone; OUT through a link replaces
+// the file the link names and keeps the link.
+TEST_F(ToolTest, ExportNeverWritesOverThePairItReadsAndFollowsLinks)
+{
+    std::vector<unsigned char> indexFile = BytesOf("data/residenz.chk"), colourMap = BytesOf("data/residenz.cma");
+    for (const char* output : {"data/residenz.chk", "data/RESIDENZ.CMA", "data/Residenz.Chk"}) {
+        SCOPED_TRACE(output);
+        ToolRun run = RunTool({"export", "data/residenz", output});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("orvessa-data: ") + output +
+                               ": is a file of the pair data/residenz itself; give another name for the PNG\n");
+    }
+    EXPECT_EQ(BytesOf("data/residenz.chk"), indexFile);
+    EXPECT_EQ(BytesOf("data/residenz.cma"), colourMap);
+
+    ASSERT_TRUE(WriteBytes("shot.png", {1}));
+    ASSERT_EQ(symlink("shot.png", "link.png"), 0);
+    ASSERT_EQ(RunTool({"export", "data/residenz", "link.png"}).status, 0);
+    struct stat info;
+    EXPECT_TRUE(lstat("link.png", &info) == 0 && S_ISLNK(info.st_mode));
+    EXPECT_GT(BytesOf("shot.png").size(), 1000u);
 }
 
 // The picture the program's own loader makes of a BMP file, top row first.

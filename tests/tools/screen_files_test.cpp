@@ -6,6 +6,7 @@
 // after the first temporary file. No reader may ever see one import's
 // indices with another's colours, and no temporary file may be left.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,10 +40,16 @@ static struct {
     std::vector<std::string> calls;
     int failAt = -1;
     std::function<void()> atStep;
+    // While a step's reader exports the pair, its own file calls are not
+    // the writer's steps.
+    bool exporting = false;
 } steps;
 
 bool InjectedFailure(const char* operation)
 {
+    if (steps.exporting) {
+        return false;
+    }
     bool listed = false;
     for (const char* known : INJECTABLE_OPERATIONS) {
         listed = listed || strcmp(known, operation) == 0;
@@ -217,7 +225,9 @@ static Picture ExportTaverne()
     fflush(stderr);
     int savedError = dup(2), quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 2);
+    steps.exporting = true;
     int status = RunExport(2, arguments);
+    steps.exporting = false;
     fflush(stderr);
     dup2(savedError, 2);
     close(savedError);
@@ -275,11 +285,11 @@ TEST_F(WriteStageTest, EachCallRefusedInTurnKeepsTheOldPair)
             steps.failAt = int(at);
             bool written = WriteNewPair(&problem);
             steps.failAt = -1;
-            if (calls[at] == "link" || calls[at] == "lock" || calls[at] == "unlink") {
+            if (calls[at] == "link" || calls[at] == "unlink") {
                 // The old index file's second name is only an undo for a
-                // failed second rename; a folder that cannot be locked is
-                // written unlocked; a temporary file that would not go is
-                // what the next write clears.
+                // failed second rename; a temporary file that would not go
+                // is what the next write clears. A folder that cannot be
+                // locked is not written.
                 EXPECT_TRUE(written) << problem;
                 EXPECT_TRUE(FilesAreImportOf(FilesIn("data"), newPicture));
                 ASSERT_TRUE(WriteNewPair(&problem)) << problem;
@@ -500,10 +510,18 @@ TEST_F(WriteStageTest, AFolderAnotherWriterHoldsIsLeftAloneAndSaidToBeBusy)
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     std::string problem;
+    // Each pause is 20 ms longer than asked for, as a loaded machine or a
+    // laptop's timer slack makes it: the wait is still 5 s of clock time.
+    prctl(PR_SET_TIMERSLACK, 20000000UL);
+    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(WriteNewPair(&problem));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    prctl(PR_SET_TIMERSLACK, 0UL);
     close(holder);
     EXPECT_EQ(problem, "the folder data is busy: another orvessa-data import has been writing into it for 5 "
                        "seconds; nothing was written");
+    EXPECT_GE(waited, 5.0);
+    EXPECT_LT(waited, 15.0) << "the give-up counted pauses, not time";
     EXPECT_EQ(FilesIn("data").indexFile, old.indexFile);
     EXPECT_EQ(OtherNames("data"), std::vector<std::string>({".taverne.chk.AbC123"}));
 }

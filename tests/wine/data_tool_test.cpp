@@ -309,6 +309,38 @@ TEST_P(ImportWineTest, EndsAndWritesAsTheLinuxTool)
 INSTANTIATE_TEST_SUITE_P(Pictures, ImportWineTest, testing::ValuesIn(IMPORT_CASES),
                          [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
 
+// Names Windows keeps for its devices, and a colon that would make a hidden
+// stream, are refused before anything is written, saying why; a drive's
+// colon is a file. Windows' own rules, so the Windows tool alone.
+TEST_F(DataToolWineTest, DeviceNamesAndStreamsAreRefusedSayingWhy)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"import", "quads.png", "data/CON"}, "is a name Windows keeps for a device"},
+        {{"import", "quads.png", "data/aux"}, "is a name Windows keeps for a device"},
+        {{"import", "quads.png", "data/com1"}, "is a name Windows keeps for a device"},
+        {{"import", "quads.png", "data/a:b"}, "holds ':', which Windows takes for a hidden stream"},
+        {{"export", "data/residenz", "aux.png"}, "is a name Windows keeps for a device"},
+        {{"export", "data/residenz", "nul"}, "is a name Windows keeps for a device"},
+        {{"export", "data/residenz", "shot.png:hidden"}, "holds ':', which Windows takes for a hidden stream"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments.back());
+        ToolRun run = RunWindowsTool(test.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.message.find(test.said), std::string::npos) << run.message;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(session.folder + "/data")) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "residenz.chk" || name == "residenz.cma" || name == "taverne.chk" ||
+                    name == "taverne.cma" || name == "vrq.bmp")
+            << name << " was written";
+    }
+    EXPECT_FALSE(std::filesystem::exists(session.folder + "/shot.png"));
+}
+
 // A sample pair and a pair imported from the photograph export to the same
 // PNG bytes (the same libpng and zlib on both).
 TEST_F(DataToolWineTest, ExportWritesTheLinuxToolsPng)

@@ -1,8 +1,10 @@
 // orvessa-data export BASE OUT.png: a screen pair as the program would show
 // it, written as an indexed PNG whose palette is the colour map.
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +14,10 @@
 #include <png.h>
 
 #include "tools/orvessa_data/data_tool.h"
+#include "files/data_file.h"
 #include "files/native_files.h"
 #include "screen/screen_buffer.h"
+#include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/screen_files.h"
 
 static const char EXPORT_HELP[] =
@@ -36,9 +40,22 @@ static void PngWriteError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-// Writes the indexed PNG; false with *problem on any failure.
-static bool WriteIndexedPng(FILE* file, const unsigned char* indices, const unsigned char* colourMap,
-                            std::string* problem)
+// Export writes one file at a time: the first of the signal's clean-up slots.
+static const int EXPORT_SLOT = 0;
+
+// The PNG is made in memory and then written out in one go, so that what
+// reaches the disk is either all of it or nothing that replaced anything.
+static void AppendPngBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    std::vector<unsigned char>* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + size);
+}
+
+static void FlushNothing(png_structp) {}
+
+// The indexed PNG's bytes; false with *problem on any failure.
+static bool MakeIndexedPng(const unsigned char* indices, const unsigned char* colourMap,
+                           std::vector<unsigned char>* bytes, std::string* problem)
 {
     char message[200] = "";
     png_color palette[256];
@@ -58,10 +75,10 @@ static bool WriteIndexedPng(FILE* file, const unsigned char* indices, const unsi
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *problem = std::string("cannot write the PNG (") + message + ")";
+        *problem = std::string("cannot make the PNG (") + message + ")";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, AppendPngBytes, FlushNothing);
     png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 256);
@@ -72,37 +89,129 @@ static bool WriteIndexedPng(FILE* file, const unsigned char* indices, const unsi
     return true;
 }
 
-// Opens OUT.png for writing. The open does not wait: a FIFO nobody reads
-// is refused (ENXIO) instead of holding the tool for ever; one with a
-// reader is written to. *regular says whether it is a file of its own,
-// which a failed write may remove again (a device named as OUT.png must
-// not be deleted).
-static FILE* OpenOutputFile(const char* path, bool* regular)
+// OUT that is not a file (a FIFO, a terminal, /dev/stdout) takes the bytes
+// as they come: there is nothing there to replace. The open does not wait:
+// a FIFO nobody reads is refused (ENXIO) instead of holding the tool for
+// ever. Windows' device names (NUL, CON, COM1) are refused: the system
+// takes any bytes written there and keeps none, which would pass for an
+// export.
+static bool WriteToStream(const char* path, const std::vector<unsigned char>& bytes, std::string* problem)
 {
-    *regular = false;
 #ifdef _WIN32
-    FILE* file = OpenNativeStream(path, "wb");
-    *regular = file != nullptr;
-    return file;
+    (void)path;
+    (void)bytes;
+    *problem = "is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9) in every folder, "
+               "which keeps nothing written to it; give the PNG another name, e.g. residenz.png";
+    return false;
 #else
-    int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        return nullptr;
+    int descriptor = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int flags = descriptor >= 0 ? fcntl(descriptor, F_GETFL) : -1;
+    bool written = flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+                   WriteWholly(descriptor, bytes.data(), bytes.size());
+    int error = errno;
+    if (descriptor >= 0 && !CloseFile(descriptor) && written) {
+        written = false;
+        error = errno;
     }
-    struct stat info;
-    int flags = fcntl(descriptor, F_GETFL);
-    FILE* file = nullptr;
-    if (fstat(descriptor, &info) == 0 && flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        *regular = S_ISREG(info.st_mode);
-        file = fdopen(descriptor, "wb");
+    if (!written) {
+        *problem = std::string("cannot be written (") + strerror(error) + ")";
     }
-    if (!file) {
-        int error = errno;
-        close(descriptor);
-        errno = error;
-    }
-    return file;
+    return written;
 #endif
+}
+
+// A file OUT is replaced as import replaces a pair: the PNG goes to a
+// temporary file beside it, on the disk and closed before it is renamed
+// over OUT, so OUT is the old file or the new one whatever happens (a
+// full disk, Ctrl-C, a kill), never cut and never gone. The temporary's
+// name says whose it is, for one a kill leaves behind.
+static bool ReplaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* problem)
+{
+    size_t slash = LastSeparatorIn(path);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = NameInFolder(folder, "." + name + ".orvessa-export-XXXXXX");
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    CatchEndingSignals();
+    HoldEndingSignals();
+    int descriptor = CreateTemporaryFile(temporary.data());
+    if (descriptor < 0 || !RegisterTemporary(EXPORT_SLOT, temporary.data())) {
+        int error = descriptor < 0 ? errno : ENAMETOOLONG;
+        if (descriptor >= 0) {
+            CloseFile(descriptor);
+            RemoveFile(temporary.data());
+        }
+        ReleaseEndingSignals();
+        RestoreEndingSignals();
+        *problem = std::string("cannot be written (") + strerror(error) + "); nothing was written";
+        return false;
+    }
+    ReleaseEndingSignalsWhileOpen();
+    bool written = SetNewFileMode(descriptor) && WriteWholly(descriptor, bytes.data(), bytes.size()) &&
+                   FlushToDisk(descriptor);
+    int error = errno;
+    bool closed = CloseFile(descriptor);
+    if (written && !closed) {
+        written = false;
+        error = errno;
+    }
+    HoldEndingSignals();
+    bool replaced = written && MoveIntoPlace(temporary.data(), path.c_str());
+    if (written && !replaced) {
+        error = errno;
+    }
+    if (!replaced) {
+        RemoveFile(temporary.data());
+        *problem = std::string(written ? "cannot be replaced (" : "cannot be written (") + strerror(error) + ")" +
+                   "; it was left as it was";
+    }
+    ForgetTemporary(EXPORT_SLOT);
+    ReleaseEndingSignals();
+    RestoreEndingSignals();
+    return replaced;
+}
+
+#ifdef _WIN32
+// True when the name's last part holds a ':' past a drive's ("C:out.png"
+// is a file; "out.png:x" a stream of out.png).
+static bool NamesAStream(const char* output)
+{
+    std::string path = output;
+    size_t slash = LastSeparatorIn(path);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (start == 0 && path.size() >= 2 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        start = 2;
+    }
+    return path.find(':', start) != std::string::npos;
+}
+#endif
+
+// True when OUT is one of the pair's own files as the program opens them
+// (its names found ignoring case): writing it would destroy the screen.
+static bool IsPairFile(const std::string& base, const char* output)
+{
+    std::string target = ResolveDataPath(output);
+    NativeFileStatus out;
+    for (const char* extension : {".chk", ".cma"}) {
+        std::string found = ResolveDataPath((base + extension).c_str());
+        NativeFileStatus file;
+#ifdef _WIN32
+        // Windows' stat has no file numbers; the names are compared as the
+        // system compares them, ignoring case.
+        (void)out;
+        (void)file;
+        if (StatNativePath(found.c_str(), &file) == 0 && _stricmp(found.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+#else
+        if (StatNativePath(found.c_str(), &file) == 0 && StatNativePath(target.c_str(), &out) == 0 &&
+            file.st_dev == out.st_dev && file.st_ino == out.st_ino) {
+            return true;
+        }
+#endif
+    }
+    return false;
 }
 
 // Reads the pair by the program's rules, says what was missing, and writes the PNG (removed again
@@ -125,29 +234,43 @@ int RunExport(int argc, char** argv)
         return EXIT_USAGE;
     }
     const char* output = argv[1];
-    std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-    std::string notes;
-    ReadScreenFiles(PairBase(argv[0]), indices.data(), colourMap.data(), &notes);
-    PrintErr(notes);
-    bool regular = false;
-    FILE* file = OpenOutputFile(output, &regular);
-    if (!file) {
-        ReportProblem(output, std::string("cannot be written (") + strerror(errno) + ")");
+    std::string base = PairBase(argv[0]);
+    if (IsPairFile(base, output)) {
+        ReportProblem(output, "is a file of the pair " + base + " itself; give another name for the PNG");
         return EXIT_FAILED;
     }
+    std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
+    std::string notes;
+    ReadScreenFiles(base, indices.data(), colourMap.data(), &notes);
+    PrintErr(notes);
+    std::vector<unsigned char> png;
     std::string problem;
-    bool written = WriteIndexedPng(file, indices.data(), colourMap.data(), &problem);
-    int writeError = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        problem = std::string("cannot be written (") + strerror(errno) + ")";
-    } else if (!written && problem.empty()) {
-        problem = std::string("cannot be written (") + strerror(writeError) + ")";
+    if (!MakeIndexedPng(indices.data(), colourMap.data(), &png, &problem)) {
+        ReportProblem(output, problem);
+        return EXIT_FAILED;
     }
+    // A name that is there and not a file (nor a link to one) is written
+    // to as it is; anything else is a file to replace, through any links.
+    NativeFileStatus info;
+    std::string target = output;
+    bool exists = StatNativePath(output, &info) == 0;
+#ifdef _WIN32
+    bool stream = IsWindowsDeviceName(output);
+    if (NamesAStream(output)) {
+        ReportProblem(output, "holds ':', which Windows takes for a hidden stream of a file that no program "
+                              "shows; give the PNG a name without it, e.g. residenz.png");
+        return EXIT_FAILED;
+    }
+#else
+    bool stream = exists && !S_ISREG(info.st_mode);
+    char* real = exists && !stream ? realpath(output, nullptr) : nullptr;
+    if (real != nullptr) {
+        target = real;
+        free(real);
+    }
+#endif
+    bool written = stream ? WriteToStream(output, png, &problem) : ReplaceFile(target, png, &problem);
     if (!written) {
-        if (regular) {
-            RemoveNativeFile(output);
-        }
         ReportProblem(output, problem);
         return EXIT_FAILED;
     }

@@ -2,7 +2,9 @@
 // writer of a folder at a time, and reading it back as the program does.
 #include "tools/orvessa_data/screen_files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -142,7 +144,10 @@ static void RemoveLeftovers(const PairPaths& paths)
 static bool TakeFolderLock(const std::string& folder, intptr_t* lock, bool* locked, std::string* problem)
 {
     *locked = false;
-    for (int waited = 0;; waited += LOCK_RETRY_MS) {
+    // The give-up is clock time: a loaded machine or a slack timer makes
+    // each pause longer than asked for.
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
         if (TryWriterLock(folder, lock)) {
             *locked = true;
             return true;
@@ -151,10 +156,18 @@ static bool TakeFolderLock(const std::string& folder, intptr_t* lock, bool* lock
             *problem = "cannot write into the folder " + folder + " (" + strerror(errno) + ")";
             return false;
         }
+        // Written unlocked, two imports could interleave their renames: a
+        // folder that cannot be locked is refused, saying what would help.
         if (errno != EWOULDBLOCK) {
-            return true;
+            int error = errno;
+            *problem = "cannot lock the folder " + folder + " against other imports (" + strerror(error) + ")" +
+                       (error == EACCES ? "; import must be able to read the folder as well as write into it"
+                                        : "") +
+                       "; nothing was written";
+            return false;
         }
-        if (waited >= LOCK_WAIT_MS) {
+        auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= std::chrono::milliseconds(LOCK_WAIT_MS)) {
             *problem = "the folder " + folder +
                        " is busy: another orvessa-data import has been writing into it for " +
                        std::to_string(LOCK_WAIT_MS / 1000) + " seconds; nothing was written";
@@ -299,6 +312,24 @@ static bool NamePair(const std::string& base, PairPaths* paths, std::string* sub
         *problem = "names a folder; BASE is the pair's name without its extension, e.g. data/taverne";
         return false;
     }
+#ifdef _WIN32
+    // Windows opens its devices under these names in every folder, and
+    // takes "name:more" for a hidden stream of the file "name" that no
+    // program shows: the pair would be written where orvessa never looks.
+    if (IsWindowsDeviceName(paths->name + ".chk")) {
+        *problem = "is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9) in every "
+                   "folder; give the pair another name, e.g. data/taverne";
+        return false;
+    }
+    // A drive's colon ("C:taverne", that drive's current folder) is not one.
+    bool drive = LastSeparatorIn(base) == std::string::npos && base.size() >= 2 &&
+                 isalpha(static_cast<unsigned char>(base[0])) && base[1] == ':';
+    if (paths->name.find(':', drive ? 2 : 0) != std::string::npos) {
+        *problem = "holds ':', which Windows takes for a hidden stream of a file that no program shows; "
+                   "give the pair a name without it, e.g. data/taverne";
+        return false;
+    }
+#endif
     paths->indexFile = base + ".chk";
     paths->colourMapFile = base + ".cma";
     size_t longest = LongestNameIn(paths->folder);
