@@ -14,11 +14,13 @@
 #include <sstream>
 #include <zlib.h>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "orvessa_version.h"
@@ -309,6 +311,8 @@ TEST_F(ToolTest, ImportRunsTheQuantiserOnFewSleepingThreadsUnlessTheUserSaysOthe
         {{"OMP_NUM_THREADS=2"}, "GOMP_SPINCOUNT", "0"},
         {{"OMP_WAIT_POLICY=active"}, "OMP_WAIT_POLICY", "ACTIVE"},
         {{"GOMP_SPINCOUNT=1000"}, "GOMP_SPINCOUNT", "1000"},
+        // More than the system gives (the runtime crashed at 900): the cores.
+        {{"OMP_NUM_THREADS=900"}, "OMP_NUM_THREADS", std::to_string(CPU_COUNT(&cores))},
     };
     for (const Case& test : cases) {
         std::vector<std::string> settings = test.settings;
@@ -322,6 +326,57 @@ TEST_F(ToolTest, ImportRunsTheQuantiserOnFewSleepingThreadsUnlessTheUserSaysOthe
         }
         EXPECT_EQ(shown[test.name], test.expected) << run.err;
     }
+}
+
+// Import starts itself again (the quantiser's wait policy) as the same
+// program by its real path, so the process keeps its name; started through
+// the dynamic loader it runs on without starting again; a small stack
+// limit does not end it.
+TEST_F(ToolTest, ImportStartedAgainKeepsItsNameAndRunsThroughTheLoaderAndOnASmallStack)
+{
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    // The folder held, the import waits for it after starting again (its
+    // environment then has the wait policy), and its name can be read
+    // meanwhile.
+    int holder = open("data", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execl(DataToolPath(), DataToolPath(), "import", "ramp.png", "data/taverne", nullptr);
+        _exit(127);
+    }
+    std::string process = "/proc/" + std::to_string(child), name;
+    bool startedAgain = false;
+    for (int tries = 0; tries < 80 && !startedAgain; ++tries) {
+        usleep(50000);
+        std::vector<unsigned char> environment = BytesOf(process + "/environ");
+        std::string text(environment.begin(), environment.end());
+        startedAgain = text.find(std::string("OMP_WAIT_POLICY=passive\0", 24)) != std::string::npos;
+    }
+    std::vector<unsigned char> comm = BytesOf(process + "/comm");
+    name.assign(comm.begin(), comm.end());
+    EXPECT_TRUE(startedAgain);
+    EXPECT_EQ(name.substr(0, name.find('\n')), "orvessa-data");
+    close(holder);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const char* loader = "/lib64/ld-linux-x86-64.so.2";
+    if (access(loader, X_OK) == 0) {
+        std::string command = std::string(loader) + " '" + DataToolPath() +
+                              "' import ramp.png data/taverne >/dev/null 2>&1";
+        int ran = system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0) << "through the loader: " << ran;
+    }
+    std::string small = std::string("ulimit -s 64 && '") + DataToolPath() +
+                        "' import ramp.png data/taverne >/dev/null 2>&1";
+    int ran = system(small.c_str());
+    EXPECT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0) << "on a 64 KiB stack: " << ran;
 }
 
 TEST_F(ToolTest, FitLetterboxesOnBlackAndFillCropsTheCentre)

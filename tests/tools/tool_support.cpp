@@ -81,6 +81,11 @@ static std::vector<std::string> ChangedEnvironment(const std::vector<std::string
 }
 
 // Standard output and error go to files of their own, read once it ends.
+const char* DataToolPath()
+{
+    return ORVESSA_DATA_BINARY;
+}
+
 ToolRun RunTool(const std::vector<std::string>& arguments, int seconds, const std::vector<std::string>& environment,
                 const char* outputTo)
 {

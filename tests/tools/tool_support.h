@@ -24,6 +24,9 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& arguments, int seconds = 300,
                 const std::vector<std::string>& environment = {}, const char* outputTo = nullptr);
 
+// The orvessa-data under test, by its absolute path.
+const char* DataToolPath();
+
 // The whole file (tests/support/folders/whole_files.h's ReadBytes) as a value to compare,
 // an empty one when it cannot be read: a missing file reads as nothing.
 std::vector<unsigned char> BytesOf(const std::string& path);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/file_steps.h"
@@ -176,13 +179,55 @@ static int ImportPicture(int argc, char** argv)
     return EXIT_DONE;
 }
 
+#ifndef _WIN32
+// The import runs on a thread with a stack of its own size: the decoders
+// and the quantiser need more than a small stack limit (ulimit -s 64)
+// gives the main thread.
+constexpr size_t IMPORT_STACK_BYTES = size_t(16) << 20;
+
+struct ImportCall {
+    int argc;
+    char** argv;
+    int status;
+};
+
+static void* RunImportCall(void* data)
+{
+    ImportCall* call = static_cast<ImportCall*>(data);
+    call->status = ImportPicture(call->argc, call->argv);
+    return nullptr;
+}
+
+// On the main thread where no such thread can be made.
+static int ImportOnLargeStack(int argc, char** argv)
+{
+    ImportCall call = {argc, argv, EXIT_FAILED};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0 &&
+                   pthread_attr_setstacksize(&attributes, IMPORT_STACK_BYTES) == 0 &&
+                   pthread_create(&thread, &attributes, RunImportCall, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        return ImportPicture(argc, argv);
+    }
+    pthread_join(thread, nullptr);
+    return call.status;
+}
+#else
+static int ImportOnLargeStack(int argc, char** argv)
+{
+    return ImportPicture(argc, argv);
+}
+#endif
+
 // The import with the ending signals taken from its start, before the
 // quantiser starts its threads: they inherit the blocked signals, so no
 // signal can act on one of them in the middle of the pair's replacement.
 int RunImport(int argc, char** argv)
 {
     CatchEndingSignals();
-    int status = ImportPicture(argc, argv);
+    int status = ImportOnLargeStack(argc, argv);
     RestoreEndingSignals();
     return status;
 }

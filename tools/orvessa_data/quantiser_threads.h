@@ -8,10 +8,14 @@
 constexpr int QUANTISER_THREADS = 4;
 
 // Before import does anything: QUANTISER_THREADS threads (fewer when the
-// process may run on fewer cores) unless the user set OMP_NUM_THREADS, waiting passively unless the user set
-// OMP_WAIT_POLICY or GOMP_SPINCOUNT. The runtime reads its wait policy only
-// when it loads, so this starts the program again (argv as main got it)
-// with the policy in its environment; when that fails, the thread count
-// alone is set and the threads spin as before. Without an OpenMP runtime
-// (Windows, or a libimagequant built without it) it does nothing.
+// process may run on fewer cores) unless the user set OMP_NUM_THREADS (a
+// count above the cores is lowered to them), waiting passively unless the
+// user set OMP_WAIT_POLICY or GOMP_SPINCOUNT, each with an 8 MiB stack
+// where the stack limit gives less. The runtime reads its settings only
+// when it loads, so this starts the program again (by its real path, argv
+// as main got it) with them in its environment; where it cannot (started
+// through the dynamic loader or under valgrind, or the start fails), the
+// thread count alone is set and the threads spin as before. Without an
+// OpenMP runtime (Windows, or a libimagequant built without it) it does
+// nothing.
 void LimitQuantiserThreads(char** argv);
