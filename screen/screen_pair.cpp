@@ -47,6 +47,13 @@ static bool HasTrailer(const unsigned char* file, size_t got, size_t pictureByte
     return got >= pictureBytes + trailerBytes && memcmp(file + pictureBytes, PAIR_MARK, PAIR_MARK_BYTES) == 0;
 }
 
+bool IsWholeImportedFile(const unsigned char* file, size_t size, bool indexFile)
+{
+    size_t pictureBytes = indexFile ? SCREEN_PIXELS : COLOUR_MAP_BYTES;
+    size_t wholeBytes = indexFile ? INDEX_FILE_READ_BYTES : COLOUR_MAP_FILE_READ_BYTES;
+    return size == wholeBytes && HasTrailer(file, size, pictureBytes, wholeBytes - pictureBytes);
+}
+
 static uint64_t ReadWord(const unsigned char* bytes)
 {
     uint64_t word = 0;

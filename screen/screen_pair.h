@@ -42,6 +42,11 @@ struct ScreenPairRead {
 void ReadScreenPair(const char* indexName, const char* colourMapName, unsigned char* indexFile,
                     unsigned char* colourMapFile, ScreenPairRead* read);
 
+// True when the size bytes are exactly a file import writes: the picture
+// (the index file's 307,200 bytes, or the colour map's 768) and its whole
+// trailer, marked.
+bool IsWholeImportedFile(const unsigned char* file, size_t size, bool indexFile);
+
 // The writer's side. The fingerprint of a colour map file as a reader reads
 // it (its first COLOUR_MAP_FILE_READ_BYTES, count bytes of them there).
 uint64_t FingerprintColourMapFile(const unsigned char* bytes, size_t count);

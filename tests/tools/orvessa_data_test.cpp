@@ -707,24 +707,48 @@ TEST_F(ToolTest, ExportOfAPairCutBetweenItsRenamesIsTheNewPictureWhole)
 // removed by the next import of it, whatever it is doing; nothing else is.
 TEST_F(ToolTest, WhatKilledImportsLeftIsClearedAndNothingElse)
 {
+    // What files import writes hold, from an import of the sample's screen.
+    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    ASSERT_EQ(RunTool({"import", "residenz.png", "data/taverne"}).status, 0);
+    std::vector<unsigned char> small = {1, 2, 3}, importedIndex = BytesOf("data/taverne.chk"),
+                               importedMap = BytesOf("data/taverne.cma"), plainIndex = BytesOf("data/residenz.chk");
+    ASSERT_EQ(importedIndex.size(), INDEX_FILE_READ_BYTES);
+    ASSERT_EQ(importedMap.size(), COLOUR_MAP_FILE_READ_BYTES);
+    ASSERT_EQ(plainIndex.size(), SCREEN_PIXELS);
     struct Case {
         const char* name;
+        const std::vector<unsigned char>* bytes;
         bool removed;
     } cases[] = {
-        {".taverne.chk.AbC123", true},      {".taverne.cma.x9Y8z7", true},
-        {".taverne.chk.QwErTy-old", true},  {".taverne.chk.AbC12", false},
-        {".taverne.chk.AbC1234", false},    {".taverne.chk.AbC12-", false},
-        {".taverne.chk.AbC123-older", false}, {".taverne.cma.Ab.123", false},
-        {".residenz.chk.AbC123", false},    {"taverne.chk.AbC123", false},
-        {".taverne.chk.AbC123.png", false}, {".Taverne.chk.AbC123", false},
+        // This version's names carry the marker, whatever they hold.
+        {".taverne.chk.orvessa-import-AbC123", &small, true},
+        {".taverne.cma.orvessa-import-x9Y8z7", &small, true},
+        {".taverne.chk.orvessa-import-QwErTy-old", &small, true},
+        {".taverne.chk.orvessa-import-AbC12", &small, false},
+        {".residenz.chk.orvessa-import-AbC123", &small, false},
+        // Earlier versions' names only where the file is what import wrote.
+        {".taverne.chk.AbC123", &importedIndex, true},
+        {".taverne.cma.x9Y8z7", &importedMap, true},
+        {".taverne.chk.QwErTy-old", &importedIndex, true},
+        {".taverne.chk.backup", &small, false},
+        {".taverne.cma.v2save", &small, false},
+        {".taverne.chk.mycopy", &plainIndex, false},
+        {".taverne.cma.wrong1", &importedIndex, false},
+        {".taverne.chk.AbC12", &importedIndex, false},
+        {".taverne.chk.AbC1234", &importedIndex, false},
+        {".taverne.chk.AbC123-older", &importedIndex, false},
+        {".taverne.cma.Ab.123", &importedMap, false},
+        {".residenz.chk.AbC123", &importedIndex, false},
+        {"taverne.chk.AbC123", &importedIndex, false},
+        {".taverne.chk.AbC123.png", &importedIndex, false},
+        {".Taverne.chk.AbC123", &importedIndex, false},
     };
     for (const Case& test : cases) {
-        ASSERT_TRUE(WriteBytes(std::string("data/") + test.name, {1, 2, 3}));
+        ASSERT_TRUE(WriteBytes(std::string("data/") + test.name, *test.bytes));
     }
     // A folder and a link of such names are not what an import leaves.
-    ASSERT_EQ(mkdir("data/.taverne.cma.Folder", 0755), 0);
-    ASSERT_EQ(symlink("taverne.png", "data/.taverne.chk.Link01"), 0);
-    ASSERT_EQ(RunTool({"export", "data/residenz", "residenz.png"}).status, 0);
+    ASSERT_EQ(mkdir("data/.taverne.cma.orvessa-import-Folder", 0755), 0);
+    ASSERT_EQ(symlink("taverne.png", "data/.taverne.chk.orvessa-import-Link01"), 0);
     ToolRun run = RunTool({"import", "residenz.png", "data/taverne"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const Case& test : cases) {
@@ -732,8 +756,8 @@ TEST_F(ToolTest, WhatKilledImportsLeftIsClearedAndNothingElse)
         EXPECT_EQ(lstat((std::string("data/") + test.name).c_str(), &info) != 0, test.removed) << test.name;
     }
     struct stat info;
-    EXPECT_EQ(lstat("data/.taverne.cma.Folder", &info), 0);
-    EXPECT_EQ(lstat("data/.taverne.chk.Link01", &info), 0);
+    EXPECT_EQ(lstat("data/.taverne.cma.orvessa-import-Folder", &info), 0);
+    EXPECT_EQ(lstat("data/.taverne.chk.orvessa-import-Link01", &info), 0);
 }
 
 // Every BASE whose two names fit the folder imports, its temporary names

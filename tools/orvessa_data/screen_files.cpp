@@ -47,9 +47,15 @@ enum { INDEX_SLOT, COLOUR_MAP_SLOT, BACKUP_SLOT };
 constexpr int LOCK_WAIT_MS = 5000;
 constexpr int LOCK_RETRY_MS = 2;
 
-// What mkstemp puts in place of XXXXXX, and what the backup adds.
+// What mkstemp puts in place of XXXXXX, and what the backup adds. Every
+// temporary name carries the marker, which no user's file has: the
+// clean-up of a killed import's files knows them by it. Names of earlier
+// versions had none (".taverne.chk.AbC123"); a user's ".taverne.chk.backup"
+// has that shape too, so such a name is only taken for a leftover when the
+// file is exactly what import writes, trailer and all.
 constexpr size_t UNIQUE_CHARACTERS = 6;
 constexpr char BACKUP_SUFFIX[] = "-old";
+constexpr char TEMPORARY_MARKER[] = "orvessa-import-";
 
 // The folder part of BASE ("." for a bare name) and the name in it.
 static void SplitBase(const std::string& base, std::string* folder, std::string* name)
@@ -79,11 +85,11 @@ static std::string NameHash(const std::string& name)
 static std::string TemporaryStem(const std::string& name, const char* extension, size_t longest)
 {
     size_t ending = UNIQUE_CHARACTERS + strlen(BACKUP_SUFFIX);
-    std::string stem = "." + name + "." + extension + ".";
+    std::string stem = "." + name + "." + extension + "." + TEMPORARY_MARKER;
     if (NameLength(stem) + ending <= longest) {
         return stem;
     }
-    std::string tail = "~" + NameHash(name) + "." + extension + ".";
+    std::string tail = "~" + NameHash(name) + "." + extension + "." + TEMPORARY_MARKER;
     std::string prefix = name;
     while (!prefix.empty() && NameLength("." + prefix + tail) + ending > longest) {
         while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0) == 0x80) {
@@ -119,6 +125,26 @@ static bool IsTemporaryOf(const std::string& entry, const std::string& stem)
     return true;
 }
 
+// The stem an earlier version gave the same temporary files: without the marker.
+static std::string UnmarkedStem(const std::string& stem)
+{
+    return stem.substr(0, stem.size() - strlen(TEMPORARY_MARKER));
+}
+
+// True when the file is exactly an index file (or colour map) as import
+// writes it: what an earlier version's temporary file holds.
+static bool HoldsImportedFile(const std::string& path, bool indexFile)
+{
+    FILE* file = OpenNativeStream(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    std::vector<unsigned char> bytes(INDEX_FILE_READ_BYTES + 1);
+    size_t got = fread(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    return IsWholeImportedFile(bytes.data(), got, indexFile);
+}
+
 // With the folder's lock held no other import is writing this BASE, so
 // any temporary file of it is one a killed import (SIGKILL, a power cut)
 // left: removed, and nothing else.
@@ -130,17 +156,20 @@ static void RemoveLeftovers(const PairPaths& paths)
     }
     for (const std::string& entry : names) {
         std::string path = NameInFolder(paths.folder, entry);
-        if ((IsTemporaryOf(entry, paths.indexStem) || IsTemporaryOf(entry, paths.colourMapStem)) &&
-            IsPlainFile(path)) {
+        bool marked = IsTemporaryOf(entry, paths.indexStem) || IsTemporaryOf(entry, paths.colourMapStem);
+        bool unmarkedIndex = IsTemporaryOf(entry, UnmarkedStem(paths.indexStem));
+        bool unmarkedColourMap = IsTemporaryOf(entry, UnmarkedStem(paths.colourMapStem));
+        if (!IsPlainFile(path)) {
+            continue;
+        }
+        if (marked || ((unmarkedIndex || unmarkedColourMap) && HoldsImportedFile(path, unmarkedIndex))) {
             RemoveFile(path.c_str());
         }
     }
 }
 
 // Waits for the folder's writer lock. False with the message when the
-// folder is missing or another import keeps it too long; true and *locked
-// false when the folder's file system has no locks (then the import goes
-// on unlocked, and leaves others' leftovers alone).
+// folder is missing, cannot be locked, or another import keeps it too long.
 static bool TakeFolderLock(const std::string& folder, intptr_t* lock, bool* locked, std::string* problem)
 {
     *locked = false;
