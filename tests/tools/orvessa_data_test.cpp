@@ -760,6 +760,34 @@ TEST_F(ToolTest, WhatKilledImportsLeftIsClearedAndNothingElse)
     EXPECT_EQ(lstat("data/.taverne.chk.orvessa-import-Link01", &info), 0);
 }
 
+// The program opens a pair's files ignoring case: import replaces the ones
+// it finds under their own names and adds no twin it would never read;
+// check names a twin it finds.
+TEST_F(ToolTest, ImportReplacesTheFilesTheProgramOpensAndCheckNamesTwins)
+{
+    ASSERT_EQ(rename("data/residenz.chk", "data/RESIDENZ.CHK"), 0);
+    ASSERT_EQ(rename("data/residenz.cma", "data/Residenz.Cma"), 0);
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    for (const char* base : {"data/residenz", "data/RESIDENZ.CHK"}) {
+        SCOPED_TRACE(base);
+        ToolRun run = RunTool({"import", "ramp.png", base});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("data/RESIDENZ.CHK, data/Residenz.Cma: from ramp.png", 0), 0u) << run.out;
+        struct stat info;
+        EXPECT_NE(stat("data/residenz.chk", &info), 0);
+        EXPECT_NE(stat("data/residenz.cma", &info), 0);
+        EXPECT_EQ(BytesOf("data/RESIDENZ.CHK").size(), INDEX_FILE_READ_BYTES);
+        EXPECT_EQ(BytesOf("data/Residenz.Cma").size(), COLOUR_MAP_FILE_READ_BYTES);
+    }
+    ASSERT_TRUE(WriteBytes("data/residenz.cma", BytesOf("data/Residenz.Cma")));
+    ToolRun check = RunTool({"check", "."});
+    EXPECT_NE(check.out.find("data/Residenz.Cma: also there, its name differing only in case: orvessa reads "
+                             "data/residenz.cma alone"),
+              std::string::npos)
+        << check.out;
+    EXPECT_EQ(check.out.find("RESIDENZ.CHK: also there"), std::string::npos) << check.out;
+}
+
 // Every BASE whose two names fit the folder imports, its temporary names
 // shortened where they would not fit; one that does not is refused naming the file.
 TEST_F(ToolTest, EveryBaseWhoseNamesFitImports)

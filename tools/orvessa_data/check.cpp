@@ -9,6 +9,10 @@
 #include <unistd.h>
 #include <filesystem>
 #include <vector>
+#ifndef _WIN32
+#include <dirent.h>
+#include <strings.h>
+#endif
 
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/input_file.h"
@@ -125,6 +129,35 @@ static bool SizeVerdict(const FileFacts& facts, unsigned long long expected, siz
     return true;
 }
 
+// A line for each other file beside the one the program opens whose name
+// differs only in case (residenz.chk beside RESIDENZ.CHK): the program
+// reads only the one it found, so an import into the other never shows.
+// Windows' names ignore case; there are no such twins there.
+static void SayTwins(const FileFacts& facts)
+{
+#ifndef _WIN32
+    if (!facts.exists) {
+        return;
+    }
+    size_t slash = facts.resolved.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : facts.resolved.substr(0, slash);
+    std::string name = slash == std::string::npos ? facts.resolved : facts.resolved.substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    while (struct dirent* entry = listing ? readdir(listing) : nullptr) {
+        std::string other = entry->d_name;
+        if (other != name && strcasecmp(other.c_str(), name.c_str()) == 0) {
+            PrintOut(ShownName(NameInFolder(folder, other)) + ": also there, its name differing only in case: " +
+                     "orvessa reads " + ShownName(facts.resolved) + " alone (remove one of the two)\n");
+        }
+    }
+    if (listing) {
+        closedir(listing);
+    }
+#else
+    (void)facts;
+#endif
+}
+
 // One line for each file of a screen pair, read as the program reads the
 // two together (screen_pair.h); false when the program will read zeros
 // for some of either.
@@ -144,6 +177,7 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
         line += "read as " + GroupDigits(SCREEN_PIXELS) + " zero bytes";
     }
     PrintOut(line + "\n");
+    SayTwins(index);
     line = NameOf(entry.colourMapFile, colourMap) + ": " +
            DescribeScreenFile(colourMap, COLOUR_MAP_BYTES, colourMapTrailer, &readable) + ": ";
     if (read.coloursFromIndexFile) {
@@ -160,6 +194,7 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
         }
     }
     PrintOut(line + "\n");
+    SayTwins(colourMap);
     return whole;
 }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "tools/orvessa_data/data_tool.h"
+#include "files/data_file.h"
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
@@ -174,7 +175,9 @@ static int ImportPicture(int argc, char** argv)
         ReportProblem(subject, problem);
         return EXIT_FAILED;
     }
-    PrintOut(base + ".chk, " + base + ".cma: from " + request.image + " (" + std::to_string(image.width) +
+    // The names written, as they are in the folder (an existing RESIDENZ.CHK keeps its spelling).
+    PrintOut(ResolveDataPath((base + ".chk").c_str()) + ", " + ResolveDataPath((base + ".cma").c_str()) +
+             ": from " + request.image + " (" + std::to_string(image.width) +
              " x " + std::to_string(image.height) + ", " + how + ")\n");
     return EXIT_DONE;
 }

@@ -330,6 +330,22 @@ static bool ReplacePair(PairPaths* paths, std::string* problem)
     return done;
 }
 
+// The file of the pair that the program's case-blind lookup opens, where
+// one of another spelling is there in BASE's folder (RESIDENZ.CHK for
+// data/residenz): replaced under its own name, so that the program shows
+// the import and no twin it never reads is added beside it.
+static std::string TargetAsTheProgramFindsIt(const PairPaths& paths, const std::string& path)
+{
+    std::string found = ResolveDataPath(path.c_str());
+    std::string folder, name;
+    SplitBase(found, &folder, &name);
+    NativeFileStatus info;
+    if (found != path && folder == paths.folder && StatNativePath(found.c_str(), &info) == 0) {
+        return found;
+    }
+    return path;
+}
+
 // The names of the write; false with the message for a BASE that cannot be a pair's.
 static bool NamePair(const std::string& base, PairPaths* paths, std::string* subject, std::string* problem)
 {
@@ -359,8 +375,8 @@ static bool NamePair(const std::string& base, PairPaths* paths, std::string* sub
         return false;
     }
 #endif
-    paths->indexFile = base + ".chk";
-    paths->colourMapFile = base + ".cma";
+    paths->indexFile = TargetAsTheProgramFindsIt(*paths, base + ".chk");
+    paths->colourMapFile = TargetAsTheProgramFindsIt(*paths, base + ".cma");
     size_t longest = LongestNameIn(paths->folder);
     if (NameLength(paths->name + ".chk") > longest) {
         *subject = paths->indexFile;
