@@ -43,6 +43,8 @@ static struct {
     // While a step's reader exports the pair, its own file calls are not
     // the writer's steps.
     bool exporting = false;
+    // Operations refused by name: every time (0), or only their nth call.
+    std::vector<std::pair<std::string, int>> refusedByName;
 } steps;
 
 bool InjectedFailure(const char* operation)
@@ -58,6 +60,12 @@ bool InjectedFailure(const char* operation)
     steps.calls.push_back(operation);
     if (steps.atStep) {
         steps.atStep();
+    }
+    int nth = int(std::count(steps.calls.begin(), steps.calls.end(), operation));
+    for (const auto& refused : steps.refusedByName) {
+        if (refused.first == operation && (refused.second == 0 || refused.second == nth)) {
+            return true;
+        }
     }
     return int(steps.calls.size()) - 1 == steps.failAt;
 }
@@ -496,6 +504,30 @@ TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingEls
             }
         }
         steps.calls.clear();
+    }
+}
+
+// Where the file system makes no hard links, the old index file is kept as
+// a copy: a second rename that fails still puts the old pair back whole,
+// and no file of the write is left.
+TEST_F(WriteStageTest, AFailedSecondRenameWithoutHardLinksPutsTheOldPairBack)
+{
+    for (const OldPair& old : OldPairs()) {
+        SCOPED_TRACE(old.name);
+        if (old.files.indexFile.empty()) {
+            continue;
+        }
+        PutPair("data", old.files);
+        steps.calls.clear();
+        steps.refusedByName = {{"link", 0}, {"rename", 2}};
+        std::string problem;
+        bool written = WriteNewPair(&problem);
+        steps.refusedByName.clear();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(problem, "cannot replace data/taverne.cma (Input/output error)");
+        EXPECT_EQ(FilesIn("data").indexFile, old.files.indexFile);
+        EXPECT_EQ(FilesIn("data").colourMapFile, old.files.colourMapFile);
+        EXPECT_EQ(OtherNames("data"), std::vector<std::string>());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -296,12 +297,54 @@ static bool RenamePair(PairPaths* paths, bool hadIndexFile, std::string* problem
             ForgetTemporary(BACKUP_SLOT);
         } else if (!hadIndexFile) {
             RemoveFile(paths->indexFile.c_str());
+        } else {
+            // The old index file could not be put back: what is where, as
+            // check will find it (the new index file carries its colours).
+            *problem += "; " + paths->indexFile + " is the new picture already, which orvessa shows in its own "
+                        "colours, and " + paths->colourMapFile + " is still the old colour map: import again";
         }
         return false;
     }
     paths->colourMapTemp.clear();
     ForgetTemporary(COLOUR_MAP_SLOT);
     return true;
+}
+
+// The largest old index file copied for the undo; a bigger one (not a
+// screen of the program's) goes without.
+constexpr size_t LARGEST_COPIED_INDEX_FILE = size_t(64) << 20;
+
+// A copy of the old index file under the backup's name, on the disk;
+// false, with nothing left of it, when it cannot be made.
+static bool CopyIndexFile(const std::string& from, const std::string& to)
+{
+    FILE* source = OpenNativeStream(from.c_str(), "rb");
+    if (!source) {
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t got = 0;
+    while (bytes.size() <= LARGEST_COPIED_INDEX_FILE && (got = fread(chunk, 1, sizeof chunk, source)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    bool whole = !ferror(source) && bytes.size() <= LARGEST_COPIED_INDEX_FILE;
+    fclose(source);
+    got = bytes.size();
+    int flags = O_WRONLY | O_CREAT | O_EXCL;
+#ifdef _WIN32
+    flags |= O_BINARY;
+#endif
+    int descriptor = whole ? OpenNativeDescriptor(to.c_str(), flags, 0600) : -1;
+    if (descriptor < 0) {
+        return false;
+    }
+    bool copied = WriteWholly(descriptor, bytes.data(), got) && FlushToDisk(descriptor);
+    copied = CloseFile(descriptor) && copied;
+    if (!copied) {
+        RemoveFile(to.c_str());
+    }
+    return copied;
 }
 
 // The step no signal may cut: from two complete temporary files to both
@@ -313,11 +356,12 @@ static bool ReplacePair(PairPaths* paths, std::string* problem)
     bool hadIndexFile = StatNativePath(paths->indexFile.c_str(), &info) == 0;
     if (hadIndexFile) {
         // A second name for the old index file, so a failed second rename
-        // can undo the first. Without hard links the undo is not possible,
-        // and the checks before are what keeps the second rename from failing.
+        // can undo the first; where the file system has no hard links, a
+        // copy of it.
         paths->indexBackup = paths->indexTemp + BACKUP_SUFFIX;
         if (!RegisterTemporary(BACKUP_SLOT, paths->indexBackup) ||
-            !LinkFile(paths->indexFile.c_str(), paths->indexBackup.c_str())) {
+            (!LinkFile(paths->indexFile.c_str(), paths->indexBackup.c_str()) &&
+             !CopyIndexFile(paths->indexFile, paths->indexBackup))) {
             ForgetTemporary(BACKUP_SLOT);
             paths->indexBackup.clear();
         }
