@@ -339,6 +339,21 @@ TEST_F(DataToolWineTest, DeviceNamesAndStreamsAreRefusedSayingWhy)
             << name << " was written";
     }
     EXPECT_FALSE(std::filesystem::exists(session.folder + "/shot.png"));
+
+    // A read-only pair file (attrib +r; Wine takes it from the missing write
+    // permission) is not replaced, and nothing of the attempt is left.
+    std::string target = session.folder + "/data/taverne.chk";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    ToolRun readOnly = RunWindowsTool({"import", "quads.png", "data/taverne"});
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.message.find("data/taverne.chk: is read-only; nothing was written"), std::string::npos)
+        << readOnly.message;
+    for (const auto& entry : std::filesystem::directory_iterator(session.folder + "/data")) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " was left behind";
+    }
 }
 
 // A sample pair and a pair imported from the photograph export to the same

@@ -268,12 +268,24 @@ static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int 
 static bool CheckTarget(const std::string& path, std::string* subject, std::string* problem)
 {
     NativeFileStatus info;
-    if (StatNativePath(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+    if (StatNativePath(path.c_str(), &info) != 0) {
         return true;
     }
     *subject = path;
-    *problem = "is not a regular file; nothing was written";
-    return false;
+    if (!S_ISREG(info.st_mode)) {
+        *problem = "is not a regular file; nothing was written";
+        return false;
+    }
+#ifdef _WIN32
+    // Windows replaces no read-only file, and the old index file's second
+    // name (the undo) shares the attribute, so it could not be removed.
+    if (!(info.st_mode & _S_IWRITE)) {
+        *problem = "is read-only; nothing was written (attrib -r " + ShownName(path) +
+                   " lets import replace it)";
+        return false;
+    }
+#endif
+    return true;
 }
 
 // The two renames, back to back, index file first (both files are
