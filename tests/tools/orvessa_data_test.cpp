@@ -682,6 +682,15 @@ TEST_F(ToolTest, ExportReadsShortAndMissingFilesAsZerosAndSaysSo)
     EXPECT_TRUE(std::equal(indices.begin(), indices.end(), image.pixels.begin()));
     EXPECT_EQ(std::count(image.pixels.begin() + 1000, image.pixels.end(), 0), long(SCREEN_PIXELS - 1000));
     EXPECT_EQ(std::count(image.palette, image.palette + 768, 0), 768);
+
+    // With neither file there, the name is a typo or the wrong folder:
+    // refused, and nothing written.
+    ToolRun typo = RunTool({"export", "data/typo", "typo.png"});
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_EQ(typo.err, "orvessa-data: data/typo: there is no such pair: neither data/typo.chk nor data/typo.cma "
+                        "is there, so nothing was written (orvessa-data check DIR says what a data folder holds)\n");
+    struct stat info;
+    EXPECT_NE(stat("typo.png", &info), 0);
 }
 
 // A pair whose second rename never came (the new index file beside the
@@ -988,7 +997,7 @@ TEST_F(ToolTest, BaseEndingInAPairsExtensionNamesThePair)
         ASSERT_EQ(import.status, 0) << import.err;
         std::string pair = test.pair;
         EXPECT_EQ(import.out,
-                  pair + ".chk, " + pair + ".cma: from residenz.png (640 x 480, its own palette kept)\n");
+                  pair + ".chk, " + pair + ".cma: from residenz.png (640 \u00d7 480, its own palette kept)\n");
         EXPECT_EQ(PictureBytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
         EXPECT_EQ(PictureBytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));
         unlink((pair + ".chk").c_str());

@@ -241,6 +241,13 @@ static Picture ExportTaverne()
     close(savedError);
     close(quiet);
     std::vector<unsigned char> file = BytesOf("out.png");
+    unlink("out.png");
+    struct stat info;
+    if (status != 0 && stat("data/taverne.chk", &info) != 0 && stat("data/taverne.cma", &info) != 0) {
+        // Export refuses a pair of which neither file is there, of which
+        // the program shows zeros.
+        return {std::vector<unsigned char>(SCREEN_PIXELS), std::vector<unsigned char>(COLOUR_MAP_BYTES)};
+    }
     DecodedImage image;
     std::string problem;
     if (status != 0 || !DecodeImageBytes(file.data(), file.size(), &image, &problem) || !image.indexed) {

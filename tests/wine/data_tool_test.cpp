@@ -462,7 +462,7 @@ TEST_F(DataToolWineTest, ConsoleShowsNamesAndTheToolsTextAsTheyAre)
          {"orvessa-data: " + folder + ".jpg: image of 512 \u00d7 512 is not 640 \u00d7 480: give --fit"}},
         {{"import", "--fill", folder + ".jpg", "data/taverne.cma"},
          {"data\\taverne.chk, data\\taverne.cma: from " + folder +
-          ".jpg (512 x 512, filled, 256 colours, dithered)\n[status 0]"}},
+          ".jpg (512 \u00d7 512, filled, 256 colours, dithered)\n[status 0]"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments[0]);

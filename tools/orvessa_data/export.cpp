@@ -30,7 +30,8 @@ static const char EXPORT_HELP[] =
     "The pair is read as orvessa reads it: names found ignoring case, a file\n"
     "that is missing or short read as zeros (said on standard error), bytes\n"
     "past 307,200 and 768 ignored but for the trailers import adds, which make\n"
-    "a pair half replaced read as one picture.\n";
+    "a pair half replaced read as one picture. A BASE of which neither file is\n"
+    "there is refused. An existing OUT.png is replaced only by a whole new one.\n";
 
 // libpng's errors while writing: keep the text, jump back.
 static void PngWriteError(png_structp png, png_const_charp message)
@@ -235,6 +236,16 @@ int RunExport(int argc, char** argv)
     }
     const char* output = argv[1];
     std::string base = PairBase(argv[0]);
+    // Neither file there is a typo or the wrong folder, not a black screen
+    // to write; one file missing still exports as the program shows it.
+    NativeFileStatus info;
+    if (StatNativePath(ResolveDataPath((base + ".chk").c_str()).c_str(), &info) != 0 &&
+        StatNativePath(ResolveDataPath((base + ".cma").c_str()).c_str(), &info) != 0) {
+        ReportProblem(base, "there is no such pair: neither " + ShownName(base + ".chk") + " nor " +
+                                ShownName(base + ".cma") + " is there, so nothing was written "
+                                "(orvessa-data check DIR says what a data folder holds)");
+        return EXIT_FAILED;
+    }
     if (IsPairFile(base, output)) {
         ReportProblem(output, "is a file of the pair " + base + " itself; give another name for the PNG");
         return EXIT_FAILED;
@@ -251,7 +262,6 @@ int RunExport(int argc, char** argv)
     }
     // A name that is there and not a file (nor a link to one) is written
     // to as it is; anything else is a file to replace, through any links.
-    NativeFileStatus info;
     std::string target = output;
     bool exists = StatNativePath(output, &info) == 0;
 #ifdef _WIN32

@@ -178,7 +178,7 @@ static int ImportPicture(int argc, char** argv)
     // The names written, as they are in the folder (an existing RESIDENZ.CHK keeps its spelling).
     PrintOut(ResolveDataPath((base + ".chk").c_str()) + ", " + ResolveDataPath((base + ".cma").c_str()) +
              ": from " + request.image + " (" + std::to_string(image.width) +
-             " x " + std::to_string(image.height) + ", " + how + ")\n");
+             " \u00d7 " + std::to_string(image.height) + ", " + how + ")\n");
     return EXIT_DONE;
 }
 
