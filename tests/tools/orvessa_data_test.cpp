@@ -797,6 +797,52 @@ TEST_F(ToolTest, ImportReplacesTheFilesTheProgramOpensAndCheckNamesTwins)
     EXPECT_EQ(check.out.find("RESIDENZ.CHK: also there"), std::string::npos) << check.out;
 }
 
+// What was written but orvessa, started in the folder above, would not
+// show gets one line naming what it does read; the status stays 0. check
+// of a folder without a data folder says where one is, or how to make one.
+TEST_F(ToolTest, WhatOrvessaWouldNotShowIsSaidInOneLine)
+{
+    ASSERT_TRUE(WriteTestPng("ramp.png", SCREEN_WIDTH, SCREEN_HEIGHT, PNG_COLOR_TYPE_RGB, PaintRamps()));
+    ASSERT_EQ(mkdir("pics", 0755), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* note;  // empty: no note
+    } cases[] = {
+        {{"import", "ramp.png", "data/holiday"},
+         "note: orvessa shows only its two screens, so it will not show data/holiday (import into data/residenz "
+         "or data/taverne to see it)\n"},
+        {{"import", "ramp.png", "data/z.png"},
+         "note: BASE data/z.png has an extension, so the pair is data/z.png.chk + .cma, which orvessa never "
+         "reads; BASE is the pair's name without one: data/residenz or data/taverne\n"},
+        {{"import", "ramp.png", "pics/taverne"},
+         "note: orvessa reads its files from a folder named data in the folder it is started in, so it will not "
+         "find them in pics (write them into pics/data, or rename the folder)\n"},
+        {{"import", "ramp.png", "data/Residenz"}, ""},
+        {{"sample", "more/screens"},
+         "note: orvessa reads its files from a folder named data in the folder it is started in, so it will not "
+         "find them in more/screens (write them into more/screens/data, or rename the folder)\n"},
+        {{"sample", "more/DATA"}, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments.back());
+        ToolRun run = RunTool(test.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string note = run.out.find("note: ") == std::string::npos ? "" : run.out.substr(run.out.find("note: "));
+        EXPECT_EQ(note, test.note);
+    }
+    ASSERT_EQ(RunTool({"sample", "top/my-screens/data"}).status, 0);
+    ToolRun above = RunTool({"check", "top"});
+    EXPECT_NE(above.out.find("there is no data folder in top, but top/my-screens holds one: orvessa-data check "
+                             "top/my-screens (and start orvessa there)\n"),
+              std::string::npos)
+        << above.out;
+    ASSERT_EQ(mkdir("empty", 0755), 0);
+    ToolRun empty = RunTool({"check", "empty"});
+    EXPECT_NE(empty.out.find("there is no data folder in empty: orvessa-data sample empty/data writes one"),
+              std::string::npos)
+        << empty.out;
+}
+
 // Every BASE whose two names fit the folder imports, its temporary names
 // shortened where they would not fit; one that does not is refused naming the file.
 TEST_F(ToolTest, EveryBaseWhoseNamesFitImports)
@@ -996,7 +1042,8 @@ TEST_F(ToolTest, BaseEndingInAPairsExtensionNamesThePair)
         ToolRun import = RunTool({"import", "residenz.png", test.base});
         ASSERT_EQ(import.status, 0) << import.err;
         std::string pair = test.pair;
-        EXPECT_EQ(import.out,
+        // Its first line; the note that orvessa shows no such pair is another test's.
+        EXPECT_EQ(import.out.substr(0, import.out.find('\n') + 1),
                   pair + ".chk, " + pair + ".cma: from residenz.png (640 \u00d7 480, its own palette kept)\n");
         EXPECT_EQ(PictureBytesOf(pair + ".chk"), BytesOf("data/residenz.chk"));
         EXPECT_EQ(PictureBytesOf(pair + ".cma"), BytesOf("data/residenz.cma"));

@@ -1,6 +1,8 @@
 // orvessa-data check DIR: what the program, started in DIR, will make of
 // each file it reads, found by the program's own case-blind resolution and
 // judged by the decoder's and the bitmap loader's own rules.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +326,49 @@ static std::vector<std::string> LooseDataFiles()
     return found;
 }
 
+// With no data folder in DIR: the folders below it that hold one (check
+// given a folder one level too high), or the command that makes one.
+static void SayWhereTheDataFolderIs(const std::string& folder)
+{
+    NativeFileStatus info;
+    std::string dataFolder = ResolveDataPath("data");
+    if (StatNativePath(dataFolder.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
+        return;
+    }
+    std::vector<std::string> below;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().u8string();
+        std::error_code kind;
+        if (!entry->is_directory(kind)) {
+            continue;
+        }
+        for (std::filesystem::directory_iterator inner(entry->path(), kind), last; !kind && inner != last;
+             inner.increment(kind)) {
+            std::string innerName = inner->path().filename().u8string();
+            std::error_code innerKind;
+            if (inner->is_directory(innerKind) && innerName.size() == 4 &&
+                tolower(static_cast<unsigned char>(innerName[0])) == 'd' &&
+                tolower(static_cast<unsigned char>(innerName[1])) == 'a' &&
+                tolower(static_cast<unsigned char>(innerName[2])) == 't' &&
+                tolower(static_cast<unsigned char>(innerName[3])) == 'a') {
+                below.push_back(name);
+                break;
+            }
+        }
+    }
+    std::sort(below.begin(), below.end());
+    for (const std::string& name : below) {
+        std::string holder = NameInFolder(folder, name);
+        PrintOut("there is no data folder in " + folder + ", but " + ShownName(holder) +
+                 " holds one: orvessa-data check " + ShownName(holder) + " (and start orvessa there)\n");
+    }
+    if (below.empty()) {
+        PrintOut("there is no data folder in " + folder + ": orvessa-data sample " +
+                 ShownName(NameInFolder(folder, "data")) + " writes one with the sample screens\n");
+    }
+}
+
 // The folder that holds DIR, spelled as the user would: DIR without its
 // last part, or DIR/.. when that part is . or .. itself.
 static std::string ParentOf(std::string folder)
@@ -406,6 +451,7 @@ int RunCheck(int argc, char** argv)
     }
     bool starts = CheckCubeBitmap();
     std::string folder = argv[0];
+    SayWhereTheDataFolderIs(folder);
     if (!starts) {
         PrintOut("orvessa will not start in " + folder + "\n");
     } else if (!screensWhole) {

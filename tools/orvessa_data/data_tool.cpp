@@ -2,10 +2,12 @@
 // tool's text reaches standard output and standard error.
 #include "tools/orvessa_data/data_tool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "files/names.h"
 #include "files/native_files.h"
 
 // The first refusal of standard output, for the exit status.
@@ -127,4 +129,64 @@ std::string GroupDigits(unsigned long long value)
         digits.insert(size_t(at), ",");
     }
     return digits;
+}
+
+// The last part of a folder's path; the current folder's own name for ".".
+static std::string FolderName(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && LastSeparatorIn(path) == path.size() - 1) {
+        path.pop_back();
+    }
+    if (path.empty() || path == ".") {
+        path = NativeCurrentFolder();
+    }
+    size_t slash = LastSeparatorIn(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string NoteForDataFolder(const std::string& folder)
+{
+    if (SameIgnoringCase(FolderName(folder), "data")) {
+        return "";
+    }
+    return "note: orvessa reads its files from a folder named data in the folder it is started in, so it "
+           "will not find them in " + ShownName(folder) + " (write them into " +
+           ShownName(NameInFolder(folder, "data")) + ", or rename the folder)\n";
+}
+
+std::string NoteForPairBase(const std::string& base)
+{
+    size_t slash = LastSeparatorIn(base);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+    std::string screens;
+    for (const ScreenImageFiles& screen : ScreenImageList) {
+        std::string screenName = DataFileName(screen.indexFile);
+        screenName.resize(screenName.size() - 4);
+        if (SameIgnoringCase(name, screenName)) {
+            return NoteForDataFolder(folder);
+        }
+        screens += (screens.empty() ? "" : " or ") + ShownName(NameInFolder(folder, screenName));
+    }
+    if (name.find('.') != std::string::npos && name[0] != '.') {
+        return "note: BASE " + ShownName(base) + " has an extension, so the pair is " +
+               ShownName(base + ".chk") + " + .cma, which orvessa never reads; BASE is the pair's name "
+               "without one: " + screens + "\n";
+    }
+    return "note: orvessa shows only its two screens, so it will not show " + ShownName(base) +
+           " (import into " + screens + " to see it)\n";
 }

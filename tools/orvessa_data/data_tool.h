@@ -52,6 +52,14 @@ size_t LastSeparatorIn(const std::string& path);
 // BASE as import and export take it: a name ending in .chk or .cma (any
 // case) means the pair without that extension.
 std::string PairBase(const char* base);
+// What the program, started in the folder above, would not show of what
+// was written: empty when it shows it, else one line ("note: ...") that
+// names what it does read. For a data folder (sample's DIR) and for a
+// pair's BASE (import's): a folder not named data (ignoring case, as the
+// program matches it), a name other than the program's screens, a name
+// with an extension.
+std::string NoteForDataFolder(const std::string& folder);
+std::string NoteForPairBase(const std::string& base);
 
 // 307200 as "307,200": sizes in messages are read by people.
 std::string GroupDigits(unsigned long long value);

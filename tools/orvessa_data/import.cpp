@@ -179,6 +179,7 @@ static int ImportPicture(int argc, char** argv)
     PrintOut(ResolveDataPath((base + ".chk").c_str()) + ", " + ResolveDataPath((base + ".cma").c_str()) +
              ": from " + request.image + " (" + std::to_string(image.width) +
              " \u00d7 " + std::to_string(image.height) + ", " + how + ")\n");
+    PrintOut(NoteForPairBase(base));
     return EXIT_DONE;
 }
 

@@ -29,5 +29,6 @@ int RunSample(int argc, char** argv)
         ReportProblem(argv[0], "cannot write the sample data folder there");
         return EXIT_FAILED;
     }
+    PrintOut(NoteForDataFolder(argv[0]));
     return EXIT_DONE;
 }
