@@ -543,6 +543,49 @@ static std::vector<unsigned char> PalettisedBitmap(const std::vector<unsigned ch
     return MakeBitmapFile(parts);
 }
 
+// CMYK JPEGs, as print and photo software write them, read as such
+// software shows them: inverted inks where Adobe's marker says so, plain
+// ones where there is none, YCCK as CMYK.
+TEST_F(ToolTest, CmykJpegsAreReadAsPhotoSoftwareShowsThem)
+{
+    // Four blocks of inks (C, M, Y, K, as amounts): red, green, a mid grey
+    // from black ink alone, and a blue-grey of all four.
+    const unsigned char inks[4][4] = {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 128}, {128, 64, 0, 64}};
+    const int expected[4][3] = {{255, 0, 0}, {0, 255, 0}, {127, 127, 127}, {95, 143, 191}};
+    const int width = 64, height = 64;
+    struct Case {
+        const char* name;
+        bool ycck;
+        bool adobe;
+    } cases[] = {{"CMYK, Adobe's", false, true}, {"CMYK, plain", false, false}, {"YCCK, Adobe's", true, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<unsigned char> samples(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int block = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
+                for (int i = 0; i < 4; ++i) {
+                    unsigned char amount = inks[block][i];
+                    samples[(size_t(y) * width + x) * 4 + i] = test.adobe ? 255 - amount : amount;
+                }
+            }
+        }
+        ASSERT_TRUE(WriteTestCmykJpeg("inks.jpg", width, height, samples, test.ycck, test.adobe));
+        std::vector<unsigned char> file = BytesOf("inks.jpg");
+        DecodedImage image;
+        std::string problem;
+        ASSERT_TRUE(DecodeImageBytes(file.data(), file.size(), &image, &problem)) << problem;
+        ASSERT_EQ(image.width, width);
+        for (int block = 0; block < 4; ++block) {
+            int x = block % 2 ? 3 * width / 4 : width / 4, y = block / 2 ? 3 * height / 4 : height / 4;
+            const unsigned char* rgb = &image.pixels[(size_t(y) * width + x) * 3];
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(rgb[i], expected[block][i], 4) << "block " << block << ", channel " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
 {
     std::vector<unsigned char> photo(SCREEN_IMAGE_BYTES);
@@ -567,16 +610,29 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
                         {200, 1}});
     std::vector<unsigned char> unknownHeader = MakeBitmapFile24(8, 8, std::vector<unsigned char>(192, 9));
     unknownHeader[14] = 44;
+    // A picture of a kind the tool names but does not read, and what to do.
+    auto unsupported = [](const std::string& kind) {
+        return "orvessa-data: in: " + kind +
+               ", which orvessa-data cannot read (unsupported): save it as a plain PNG in a picture program and "
+               "import that\n";
+    };
     struct Case {
         const char* name;
         std::vector<unsigned char> file;
         const char* base;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"not an image",
          {'h', 'e', 'l', 'l', 'o', '\n'},
          "data/taverne",
-         "orvessa-data: in: not a PNG, JPEG or BMP file\n"},
+         "orvessa-data: in: not a PNG, JPEG or BMP file: save it as a plain PNG in a picture program and "
+         "import that\n"},
+        {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "data/taverne",
+         unsupported("a GIF picture")},
+        {"TIFF", {'I', 'I', '*', 0, 8, 0, 0, 0}, "data/taverne",
+         unsupported("a TIFF picture")},
+        {"WebP", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}, "data/taverne",
+         unsupported("a WebP picture")},
         {"truncated PNG", png, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"truncated JPEG", jpeg, "data/taverne", "orvessa-data: in: file is truncated\n"},
         {"JPEG cut, its end marker put back", cutJpeg, "data/taverne",
@@ -598,16 +654,15 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
          "orvessa-data: in: image of 9000 \u00d7 9000 is too large (at most 16,384 on a side and 64 million "
          "pixels)\n"},
         {"12-bit JPEG", JpegOfProcess(0xC1, 12), "data/taverne",
-         "orvessa-data: in: a 12-bit JPEG, which orvessa-data cannot read (unsupported)\n"},
+         unsupported("a 12-bit JPEG")},
         {"lossless JPEG", JpegOfProcess(0xC3, 8), "data/taverne",
-         "orvessa-data: in: a lossless JPEG, which orvessa-data cannot read (unsupported)\n"},
+         unsupported("a lossless JPEG")},
         {"hierarchical JPEG", JpegOfProcess(0xC5, 8), "data/taverne",
-         "orvessa-data: in: a hierarchical JPEG, which orvessa-data cannot read (unsupported)\n"},
+         unsupported("a hierarchical JPEG")},
         {"a precision no JPEG has", JpegOfProcess(0xC1, 9), "data/taverne",
          "orvessa-data: in: JPEG file is damaged (Unsupported JPEG data precision 9)\n"},
         {"PNG with an unknown critical chunk", PngWithUnknownCriticalChunk(), "data/taverne",
-         "orvessa-data: in: a PNG with the critical chunk OvRs, which orvessa-data cannot read "
-         "(unsupported)\n"},
+         unsupported("a PNG with the critical chunk OvRs")},
         {"BMP whose pixels end early", badRle, "data/taverne",
          "orvessa-data: in: BMP file is damaged (\"Image file conversion error.\": RLE data that ends before "
          "its end-of-bitmap code)\n"},

@@ -191,6 +191,36 @@ bool WriteTestPng(const std::string& path, int width, int height, int colourType
 }
 
 // libjpeg with its defaults and the quality given.
+bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
+                       bool ycck, bool adobeMarker)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    jpeg.image_width = JDIMENSION(width);
+    jpeg.image_height = JDIMENSION(height);
+    jpeg.input_components = 4;
+    jpeg.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_colorspace(&jpeg, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&jpeg, 100, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(jpeg.next_scanline) * width * 4);
+        jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    return fclose(file) == 0;
+}
+
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                    int quality, bool progressive)
 {

@@ -48,3 +48,8 @@ bool WriteTestPng(const std::string& path, int width, int height, int colourType
 // An RGB JPEG of the quality given, baseline or progressive.
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                    int quality, bool progressive = false);
+// A four-ink JPEG as print software writes one: the samples stored as
+// given (four a pixel), CMYK or YCCK, with or without Adobe's marker (by
+// which readers take the stored inks as inverted).
+bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
+                       bool ycck, bool adobeMarker);

@@ -47,10 +47,51 @@ static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 
 static const unsigned char JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
 static const unsigned char BMP_SIGNATURE[2] = {'B', 'M'};
 
-// What a file of a kind the libraries cannot decode is called.
+// What a file of a kind the libraries cannot decode is called, and what to do.
 static std::string Unsupported(const std::string& kind)
 {
-    return kind + ", which orvessa-data cannot read (unsupported)";
+    return kind + ", which orvessa-data cannot read (unsupported): save it as a plain PNG in a picture program and import that";
+}
+
+// Pictures of other formats, told by their first bytes, so that the
+// refusal can name what the file is.
+struct OtherFormat {
+    const char* kind;
+    size_t offset;
+    const char* signature;
+    size_t length;
+};
+static const OtherFormat OTHER_FORMATS[] = {
+    {"a GIF picture", 0, "GIF87a", 6},
+    {"a GIF picture", 0, "GIF89a", 6},
+    {"a TIFF picture", 0, "II*\0", 4},
+    {"a TIFF picture", 0, "MM\0*", 4},
+    {"a WebP picture", 8, "WEBP", 4},
+    {"a HEIF or AVIF picture", 4, "ftypheic", 8},
+    {"a HEIF or AVIF picture", 4, "ftypheix", 8},
+    {"a HEIF or AVIF picture", 4, "ftypmif1", 8},
+    {"a HEIF or AVIF picture", 4, "ftypavif", 8},
+    {"a JPEG 2000 picture", 0, "\0\0\0\x0cjP  ", 8},
+    {"a JPEG XL picture", 0, "\xff\x0a", 2},
+    {"a JPEG XL picture", 0, "\0\0\0\x0cJXL ", 8},
+    {"a Photoshop document", 0, "8BPS", 4},
+    {"an OpenEXR picture", 0, "\x76\x2f\x31\x01", 4},
+    {"a QOI picture", 0, "qoif", 4},
+    {"a PDF document", 0, "%PDF", 4},
+    {"an SVG drawing", 0, "<svg", 4},
+};
+
+// The kind of a picture in a format the tool knows by name but does not
+// read; nullptr for none of them.
+static const char* OtherFormatOf(const unsigned char* bytes, size_t size)
+{
+    for (const OtherFormat& format : OTHER_FORMATS) {
+        if (size >= format.offset + format.length &&
+            memcmp(bytes + format.offset, format.signature, format.length) == 0) {
+            return format.kind;
+        }
+    }
+    return nullptr;
 }
 
 // The size check made from the header alone, before pixels are allocated.
@@ -300,13 +341,34 @@ static std::string JpegProblem(const JpegErrors& errors)
     return std::string("JPEG file is damaged (") + errors.message + ")";
 }
 
-// The JPEG through libjpeg-turbo as RGB, grey ones included; CMYK is refused.
+// A row of CMYK inks as RGB, as photo software shows such a file: each
+// colour is what its ink and the black leave of white (R = (1 - C)(1 - K)).
+// Adobe's programs, which write most CMYK JPEGs and mark them so, store
+// the inks inverted (255 is no ink); other files store them as they are.
+static void InksToRgb(const unsigned char* inks, size_t width, bool inverted, unsigned char* rgb)
+{
+    for (size_t x = 0; x < width; ++x) {
+        const unsigned char* ink = inks + 4 * x;
+        unsigned left[4];
+        for (int i = 0; i < 4; ++i) {
+            left[i] = inverted ? ink[i] : 255u - ink[i];
+        }
+        for (int i = 0; i < 3; ++i) {
+            rgb[3 * x + i] = static_cast<unsigned char>((left[i] * left[3] + 127) / 255);
+        }
+    }
+}
+
+// The JPEG through libjpeg-turbo as RGB: grey, colour and CMYK ones.
 static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
 {
     jpeg_decompress_struct jpeg;
     JpegErrors errors;
     jpeg_progress_mgr progress;
     volatile bool refused = false;
+    // Made before the jump point, so that a jump back out of the decoder
+    // still frees it.
+    std::vector<unsigned char> inks;
     jpeg.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JpegError;
     errors.manager.emit_message = JpegMessage;
@@ -329,25 +391,29 @@ static bool DecodeJpeg(const unsigned char* bytes, size_t size, DecodedImage* im
         refused = true;
         ERREXIT(&jpeg, JERR_EMPTY_IMAGE);
     }
-    if (jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK) {
-        *problem = Unsupported("a CMYK JPEG");
-        refused = true;
-        ERREXIT(&jpeg, JERR_CONVERSION_NOTIMPL);
-    }
-    jpeg.out_color_space = JCS_RGB;
+    // Print and photo software write CMYK (and YCCK) JPEGs; libjpeg-turbo
+    // gives their four inks, turned into RGB below.
+    bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&jpeg);
     image->width = int(jpeg.output_width);
     image->height = int(jpeg.output_height);
     image->indexed = false;
     size_t rowBytes = size_t(jpeg.output_width) * 3;
+    inks.resize(cmyk ? size_t(jpeg.output_width) * 4 : 0);
     // Reserved whole but grown a row at a time: memory is taken only for the
     // rows decoded, so a huge header over a few blocks of data is refused
     // at the first missing block without the memory its size would take.
     image->pixels.reserve(rowBytes * jpeg.output_height);
     while (jpeg.output_scanline < jpeg.output_height) {
-        image->pixels.resize(rowBytes * (size_t(jpeg.output_scanline) + 1));
-        JSAMPROW row = image->pixels.data() + size_t(jpeg.output_scanline) * rowBytes;
+        size_t y = jpeg.output_scanline;
+        image->pixels.resize(rowBytes * (y + 1));
+        JSAMPROW row = cmyk ? inks.data() : image->pixels.data() + y * rowBytes;
         jpeg_read_scanlines(&jpeg, &row, 1);
+        if (cmyk) {
+            InksToRgb(inks.data(), jpeg.output_width, jpeg.saw_Adobe_marker != 0,
+                      image->pixels.data() + y * rowBytes);
+        }
     }
     jpeg_destroy_decompress(&jpeg);
     return true;
@@ -372,7 +438,9 @@ bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* ima
     bool png = StartsLike(bytes, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
     bool jpeg = StartsLike(bytes, size, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE);
     if (!png && !jpeg) {
-        *problem = "not a PNG, JPEG or BMP file";
+        const char* other = OtherFormatOf(bytes, size);
+        *problem = other ? Unsupported(other)
+                         : "not a PNG, JPEG or BMP file: save it as a plain PNG in a picture program and import that";
         return false;
     }
     if ((png && size < sizeof PNG_SIGNATURE) || (jpeg && size < sizeof JPEG_SIGNATURE)) {
