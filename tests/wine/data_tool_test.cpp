@@ -49,15 +49,36 @@ bool WriteQuadrantPicture(const std::string& path)
     return WritePng(path, rgb.data(), 640, 480);
 }
 
+// A picture whose colours tie wherever the quantiser sorts them: 320
+// colours, each on exactly as many pixels (blocks of 32 x 30), of the size
+// given, cut from a 640 x 480 pattern or repeating it.
+bool WriteTiedColoursPicture(const std::string& path, int width, int height)
+{
+    std::vector<unsigned char> rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned block = unsigned((y % 480) / 30 * 20 + (x % 640) / 32);
+            unsigned char* pixel = &rgb[3 * (size_t(y) * width + x)];
+            pixel[0] = static_cast<unsigned char>(block * 37 % 251);
+            pixel[1] = static_cast<unsigned char>(block * 91 % 241);
+            pixel[2] = static_cast<unsigned char>(block * 53 % 239);
+        }
+    }
+    return WritePng(path, rgb.data(), width, height);
+}
+
 // The fixture pictures, the same in both tools' folders: the quadrants, the
 // photograph, the photograph cut short, the quadrants with a byte of their
-// pixel data changed (its checksum no longer matches).
+// pixel data changed (its checksum no longer matches), and pictures whose
+// colours tie, of the screen's size and of odd ones.
 bool WritePictures(const std::string& folder)
 {
     std::vector<unsigned char> photo;
     std::vector<unsigned char> quadrants;
     if (!WriteQuadrantPicture(folder + "/quads.png") || !ReadBytes(folder + "/quads.png", &quadrants) ||
-        !ReadBytes(ORVESSA_PHOTO, &photo) || !WriteBytes(folder + "/photo.jpg", photo)) {
+        !ReadBytes(ORVESSA_PHOTO, &photo) || !WriteBytes(folder + "/photo.jpg", photo) ||
+        !WriteTiedColoursPicture(folder + "/ties.png", 640, 480) ||
+        !WriteTiedColoursPicture(folder + "/ties-odd.png", 641, 479)) {
         return false;
     }
     std::vector<unsigned char> cut(photo.begin(), photo.begin() + 3000);
@@ -267,6 +288,10 @@ const ImportCase IMPORT_CASES[] = {
     {"PhotoFill", {"import", "--fill", "photo.jpg", "data/taverne"}, 0},
     {"PhotoFillNoDither", {"import", "--fill", "--no-dither", "photo.jpg", "data/taverne"}, 0},
     {"CubeBitmapFit", {"import", "--fit", "data/vrq.bmp", "data/taverne"}, 0},
+    {"TiedColours", {"import", "--no-dither", "ties.png", "data/taverne"}, 0},
+    {"TiedColoursDithered", {"import", "ties.png", "data/taverne"}, 0},
+    {"TiedColoursOddFit", {"import", "--fit", "ties-odd.png", "data/taverne"}, 0},
+    {"TiedColoursOddFill", {"import", "--fill", "ties-odd.png", "data/taverne"}, 0},
     {"WrongSize", {"import", "photo.jpg", "data/taverne"}, 1},
     {"TruncatedJpeg", {"import", "--fill", "cut.jpg", "data/taverne"}, 1},
     {"DamagedPng", {"import", "bad.png", "data/taverne"}, 1},

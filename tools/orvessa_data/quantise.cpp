@@ -3,8 +3,10 @@
 // pixels); all others go through libimagequant, the library behind pngquant.
 #include "tools/orvessa_data/quantise.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include <libimagequant.h>
@@ -71,6 +73,38 @@ static void ReleaseQuantiser(QuantiserHandles* handles)
     }
 }
 
+// The quantiser's palette in one order on every system, and the indices
+// renumbered to it. libimagequant sorts its colours with the C library's
+// qsort, whose order of equal keys differs between glibc and Windows'
+// runtime: the same picture gave the same colours in another order. Sorted
+// here by colour, then by the quantiser's own index (a total order), an
+// import writes the same bytes on Linux and Windows.
+static void WriteOrderedColourMap(const liq_palette* palette, unsigned char* indices, unsigned char* colourMap)
+{
+    unsigned int count = palette->count < 256 ? palette->count : 256;
+    std::vector<unsigned int> order(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        order[i] = i;
+    }
+    auto key = [palette](unsigned int i) {
+        const liq_color& colour = palette->entries[i];
+        return std::make_tuple(colour.r, colour.g, colour.b, colour.a, i);
+    };
+    std::sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return key(a) < key(b); });
+    unsigned char renumbered[256] = {};
+    memset(colourMap, 0, COLOUR_MAP_BYTES);
+    for (unsigned int rank = 0; rank < count; ++rank) {
+        const liq_color& colour = palette->entries[order[rank]];
+        renumbered[order[rank]] = static_cast<unsigned char>(rank);
+        colourMap[3 * rank] = colour.r;
+        colourMap[3 * rank + 1] = colour.g;
+        colourMap[3 * rank + 2] = colour.b;
+    }
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        indices[n] = renumbered[indices[n]];
+    }
+}
+
 // libimagequant's 256 colours for the screen and each pixel's index.
 static bool QuantiseWithLibrary(const unsigned char* rgb, bool dither, unsigned char* indices,
                                 unsigned char* colourMap, std::string* problem)
@@ -91,13 +125,7 @@ static bool QuantiseWithLibrary(const unsigned char* rgb, bool dither, unsigned 
     done = done && liq_set_dithering_level(handles.result, dither ? 1.0f : 0.0f) == LIQ_OK &&
            liq_write_remapped_image(handles.result, handles.image, indices, SCREEN_PIXELS) == LIQ_OK;
     if (done) {
-        const liq_palette* palette = liq_get_palette(handles.result);
-        memset(colourMap, 0, COLOUR_MAP_BYTES);
-        for (unsigned int i = 0; i < palette->count && i < 256; ++i) {
-            colourMap[3 * i] = palette->entries[i].r;
-            colourMap[3 * i + 1] = palette->entries[i].g;
-            colourMap[3 * i + 2] = palette->entries[i].b;
-        }
+        WriteOrderedColourMap(liq_get_palette(handles.result), indices, colourMap);
     } else {
         *problem = "libimagequant could not reduce the picture to 256 colours";
     }
