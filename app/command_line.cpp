@@ -195,11 +195,22 @@ static std::string HelpText()
     return HELP_HEAD + hint + ".\n" + HELP_TAIL;
 }
 
+// "/?", the help Windows' own commands answer; a path on Linux.
+static bool IsWindowsHelpArgument(const std::string& argument)
+{
+#ifdef _WIN32
+    return argument == "/?";
+#else
+    (void)argument;
+    return false;
+#endif
+}
+
 int AnswerCommandLine(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments) {
         // An answer that could not be written is a failure, as for any tool.
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "--help" || argument == "-h" || IsWindowsHelpArgument(argument)) {
             return WriteUserText(stdout, HelpText()) ? 0 : 1;
         }
         if (argument == "--version") {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 SdlPlatform platform;
 
@@ -71,6 +72,16 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ReportFailure("SDL_InitSubSystem", SDL_GetError());
+        // SDL's words name its driver, not what the user can mend.
+        const char* display = getenv("DISPLAY");
+        if (!display || !display[0]) {
+            fprintf(stderr, "orvessa: no X display to open: DISPLAY is not set (start orvessa from a desktop "
+                            "session, or under Xvfb on a machine without one)\n");
+        } else {
+            fprintf(stderr, "orvessa: the X display %s could not be reached (is it running, and may this user "
+                            "open it?)\n",
+                    display);
+        }
         return false;
     }
     // Keys arrive as key events; TranslateMessage makes the characters itself.

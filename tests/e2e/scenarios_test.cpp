@@ -480,7 +480,8 @@ TEST(NoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
     ASSERT_FALSE(folder.empty());
     ProgramRun run = {};
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(LaunchWithoutDisplay(folder, DeadDisplay(), &run));
+    std::string display = DeadDisplay();
+    ASSERT_TRUE(LaunchWithoutDisplay(folder, display, &run));
     // Bounded generously only to prove it does not hang; the time is reported.
     bool ended = WaitForProgramExit(&run, EXIT_WAIT_MS);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -493,6 +494,11 @@ TEST(NoDisplayTest, TellsTheFailingStepOnStandardErrorAndEndsWithOne)
     printf("ended after %.3f s\n", seconds);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(output.find("ERROR: Window Creation Error."), std::string::npos) << output;
+    // The Linux backend also says it in the user's words (Wine has its own).
+    if (std::string(PROGRAM.name) != "Wine") {
+        EXPECT_NE(output.find("orvessa: the X display " + display + " could not be reached"), std::string::npos)
+            << output;
+    }
 }
 
 // --help and --version answer on standard output and end with 0 before the
@@ -513,7 +519,12 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutDisplayOrDataAndEndWithZero)
           "Sample data: " + SampleHintOfProgram() + ".\n", "Exit status: 0 ", "Initialization Failed."}},
         {{"-h"}, {"usage: orvessa [--help | --version]\n"}},
     };
-    for (const Row& row : rows) {
+    std::vector<Row> table(std::begin(rows), std::end(rows));
+    // Windows' own commands answer "/?"; on Linux it is a path, ignored.
+    if (std::string(PROGRAM.name) == "Wine") {
+        table.push_back({{"/?"}, {"usage: orvessa [--help | --version]\n"}});
+    }
+    for (const Row& row : table) {
         SCOPED_TRACE(row.arguments[0] + (row.arguments.size() > 1 ? " ..." : ""));
         std::string folder = MakeTemporaryFolder("empty");
         ASSERT_FALSE(folder.empty());

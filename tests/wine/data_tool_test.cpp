@@ -143,11 +143,13 @@ protected:
     }
 
     // The Windows tool in the session's folder, its paths written the
-    // Windows way; once more when Wine's loader failed the start.
-    ToolRun RunWindowsTool(std::vector<std::string> arguments)
+    // Windows way (unless asTyped); once more when Wine's loader failed the start.
+    ToolRun RunWindowsTool(std::vector<std::string> arguments, bool asTyped = false)
     {
         for (std::string& argument : arguments) {
-            std::replace(argument.begin(), argument.end(), '/', '\\');
+            if (!asTyped) {
+                std::replace(argument.begin(), argument.end(), '/', '\\');
+            }
         }
         arguments.insert(arguments.begin(), ORVESSA_WINDOWS_DATA_TOOL);
         ToolRun result;
@@ -364,6 +366,11 @@ TEST_F(DataToolWineTest, DeviceNamesAndStreamsAreRefusedSayingWhy)
             << name << " was written";
     }
     EXPECT_FALSE(std::filesystem::exists(session.folder + "/shot.png"));
+
+    // "/?" is help, as for Windows' own commands.
+    ToolRun help = RunWindowsTool({"/?"}, true);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.message.find("usage: orvessa-data COMMAND"), std::string::npos) << help.message;
 
     // A read-only pair file (attrib +r; Wine takes it from the missing write
     // permission) is not replaced, and nothing of the attempt is left.

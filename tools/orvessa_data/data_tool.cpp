@@ -52,9 +52,15 @@ void ReportUsage(const char* subcommand, const std::string& text)
     PrintErr(std::string("Try 'orvessa-data ") + subcommand + " --help'.\n");
 }
 
-// Both spellings people type for help.
+// The spellings people type for help: on Windows also "/?", as its own
+// commands take it.
 bool IsHelpArgument(const char* argument)
 {
+#ifdef _WIN32
+    if (strcmp(argument, "/?") == 0) {
+        return true;
+    }
+#endif
     return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
 }
 
