@@ -386,13 +386,17 @@ TEST_F(WriteStageTest, AReaderAcrossAnyTwoStepsSeesTheOldPictureOrTheNew)
 // set up as the import is: the signals taken first, then a thread that
 // stands for the quantiser's, idle throughout, which the signal could
 // otherwise be delivered to.
-static int WriteInChildSignalledAt(WriteStageTest* test, size_t at, int signal)
+static int WriteInChildSignalledAt(WriteStageTest* test, size_t at, int signal, bool ignoredAtStart = false)
 {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        // As nohup starts a program: the signal ignored before the tool runs.
+        if (ignoredAtStart) {
+            std::signal(signal, SIG_IGN);
+        }
         CatchEndingSignals();
         std::thread([] {
             for (;;) {
@@ -536,6 +540,22 @@ TEST_F(WriteStageTest, AFailedSecondRenameWithoutHardLinksPutsTheOldPairBack)
         EXPECT_EQ(FilesIn("data").colourMapFile, old.files.colourMapFile);
         EXPECT_EQ(OtherNames("data"), std::vector<std::string>());
     }
+}
+
+// A signal the writer was started ignoring (SIGHUP under nohup) stays
+// ignored: the write goes on to the new pair and ends with success.
+TEST_F(WriteStageTest, ASignalIgnoredAtStartStaysIgnored)
+{
+    OldPair old = OldPairs()[0];
+    std::vector<std::string> calls = CallsOfAWriteOver(old);
+    for (size_t at = 0; at < calls.size(); ++at) {
+        SCOPED_TRACE("SIGHUP at call " + std::to_string(at) + ", " + calls[at]);
+        PutPair("data", old.files);
+        int status = WriteInChildSignalledAt(this, at, SIGHUP, true);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(FilesAreImportOf(FilesIn("data"), newPicture));
+    }
+    steps.calls.clear();
 }
 
 // While another writer holds the folder the write waits, then gives up
