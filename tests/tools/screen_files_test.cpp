@@ -581,6 +581,15 @@ TEST_F(WriteStageTest, AFolderAnotherWriterHoldsIsLeftAloneAndSaidToBeBusy)
                        "seconds; nothing was written");
     EXPECT_GE(waited, 5.0);
     EXPECT_LT(waited, 15.0) << "the give-up counted pauses, not time";
+
+    // The writer's lock is exclusive: even a shared hold of the folder keeps it out.
+    int reader = open("data", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    intptr_t lock = 0;
+    EXPECT_FALSE(TryWriterLock("data", &lock));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(reader);
     EXPECT_EQ(FilesIn("data").indexFile, old.indexFile);
     EXPECT_EQ(OtherNames("data"), std::vector<std::string>({".taverne.chk.AbC123"}));
 }
