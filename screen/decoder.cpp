@@ -68,25 +68,27 @@ static void ExpandIndexedPixelsScalar(const unsigned char* __restrict indices,
 #ifdef ORVESSA_VECTOR_EXPANSION
 #define VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-// Whether the CPU has AVX-512 F, BW and VBMI and the system saves the
-// registers they use (XCR0: the SSE and AVX halves, the mask registers and
-// both halves of the upper ZMM state); asked once, by VectorPathChosen.
-static bool VectorPathRuns()
+// The words of the CPU and the system that decide the path: read here,
+// judged by ExpandPathFor.
+static CpuWords ReadCpuWords()
 {
+    CpuWords words = {};
     unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE)) {
-        return false;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        return words;
     }
-    unsigned low, high;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    const unsigned zmmState = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
-    if ((low & zmmState) != zmmState) {
-        return false;
+    words.leaf1Ecx = ecx;
+    if (ecx & bit_OSXSAVE) {
+        unsigned low, high;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        words.xcr0 = low;
     }
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
-        return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+        words.hasLeaf7 = true;
+        words.leaf7Ebx = ebx;
+        words.leaf7Ecx = ecx;
     }
-    return (ebx & bit_AVX512F) && (ebx & bit_AVX512BW) && (ecx & bit_AVX512VBMI);
+    return words;
 }
 
 // 64 bytes picked out of 192 (three vectors side by side) by two byte
@@ -193,13 +195,28 @@ VECTOR_TARGET static void ExpandIndexedPixelsVector(const unsigned char* __restr
 }
 #endif
 
+// The vector path needs AVX-512 F, BW and VBMI (Skylake-X has the first
+// two only), and a system that saves the registers they use: OSXSAVE, and
+// in XCR0 the SSE and AVX halves, the mask registers and both halves of
+// the upper ZMM state.
+ExpandPath ExpandPathFor(const CpuWords& words)
+{
+    const unsigned osxsave = 1u << 27;
+    const unsigned zmmState = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
+    const unsigned avx512f = 1u << 16, avx512bw = 1u << 30, avx512vbmi = 1u << 1;
+    bool saved = (words.leaf1Ecx & osxsave) && (words.xcr0 & zmmState) == zmmState;
+    bool has = words.hasLeaf7 && (words.leaf7Ebx & avx512f) && (words.leaf7Ebx & avx512bw) &&
+               (words.leaf7Ecx & avx512vbmi);
+    return saved && has ? ExpandPath::Vector : ExpandPath::Scalar;
+}
+
 // Whether ExpandIndexedPixels takes the vector path: decided on the first
 // call, once for the process (a function-local static, so two threads'
 // first calls agree and no later call asks the CPU again).
 static bool VectorPathChosen()
 {
 #ifdef ORVESSA_VECTOR_EXPANSION
-    static const bool chosen = VectorPathRuns();
+    static const bool chosen = ExpandPathFor(ReadCpuWords()) == ExpandPath::Vector;
     return chosen;
 #else
     return false;

@@ -200,6 +200,34 @@ TEST(ExpandIndexedPixels, TakesTheVectorPathExactlyWhereTheCpuHasIt)
                      : "the expansion took the vector path on a CPU without AVX-512 VBMI");
 }
 
+// The choice from the CPU's words, for CPUs this machine is not: only
+// AVX-512 F, BW and VBMI with their registers saved take the vector path.
+TEST(ExpandIndexedPixels, ChoosesThePathFromTheCpusWords)
+{
+    const unsigned osxsave = 1u << 27, zmm = 0xE7, avx512f = 1u << 16, avx512bw = 1u << 30, vbmi = 1u << 1;
+    struct Row {
+        const char* cpu;
+        CpuWords words;
+        ExpandPath path;
+    } rows[] = {
+        {"Haswell: AVX2, no AVX-512", {osxsave, 0x7, true, 1u << 5, 0}, ExpandPath::Scalar},
+        {"Skylake-X: AVX-512 F and BW, no VBMI", {osxsave, zmm, true, avx512f | avx512bw, 0}, ExpandPath::Scalar},
+        {"Ice Lake: F, BW and VBMI", {osxsave, zmm, true, avx512f | avx512bw, vbmi}, ExpandPath::Vector},
+        {"Zen 4: F, BW and VBMI", {osxsave, zmm, true, avx512f | avx512bw | (1u << 17), vbmi | (1u << 6)},
+         ExpandPath::Vector},
+        {"VBMI but no BW (no such CPU)", {osxsave, zmm, true, avx512f, vbmi}, ExpandPath::Scalar},
+        {"Ice Lake, system saving no ZMM state", {osxsave, 0x7, true, avx512f | avx512bw, vbmi},
+         ExpandPath::Scalar},
+        {"Ice Lake, upper ZMM halves not saved", {osxsave, 0x67, true, avx512f | avx512bw, vbmi},
+         ExpandPath::Scalar},
+        {"Ice Lake, OSXSAVE off", {0, zmm, true, avx512f | avx512bw, vbmi}, ExpandPath::Scalar},
+        {"no leaf 7", {osxsave, zmm, false, avx512f | avx512bw, vbmi}, ExpandPath::Scalar},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ExpandPathFor(row.words), row.path) << row.cpu;
+    }
+}
+
 TEST_F(ScreenDecoder, ZeroIndicesWithRedFirstColourFillOnlyTheImage)
 {
     Bytes colourMap = PatternBytes(COLOUR_MAP_BYTES, 3);
