@@ -279,6 +279,20 @@ TEST_P(ModeScenarioTest, F1SwitchesToFullscreenAndBackShowingTheCurrentImage)
     EXPECT_EQ(EndWithEscape(&session, windowed), 0);
 }
 
+// The screen's mode once it is width x height, or what it still is after a
+// generous bound: Wine changes the mode on its own time after the new
+// window is there (once seen late on a loaded two-core machine).
+static bool DisplayModeSettles(Display* display, int width, int height, int* shownWidth, int* shownHeight)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WINDOW_WAIT_MS);
+    bool read = GetDisplayMode(display, shownWidth, shownHeight);
+    while (!(read && *shownWidth == width && *shownHeight == height) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        read = GetDisplayMode(display, shownWidth, shownHeight);
+    }
+    return read;
+}
+
 // Where the screen offers 800 x 600 besides its own 1024 x 768, as a
 // monitor with several modes does, fullscreen is a change to that mode, and
 // windowed again is the desktop's mode back. A borderless window or one
@@ -297,7 +311,7 @@ TEST_P(ModeScenarioTest, F1OnALargerScreenChangesTheDisplayModeAndBackRestoresIt
     ASSERT_NE(fullscreen, 0u);
     int width = 0;
     int height = 0;
-    EXPECT_TRUE(GetDisplayMode(session.display, &width, &height));
+    EXPECT_TRUE(DisplayModeSettles(session.display, 800, 600, &width, &height));
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     int x = -1;
@@ -311,7 +325,7 @@ TEST_P(ModeScenarioTest, F1OnALargerScreenChangesTheDisplayModeAndBackRestoresIt
 
     Window windowed = SwitchWithF1(fullscreen);
     ASSERT_NE(windowed, 0u);
-    EXPECT_TRUE(GetDisplayMode(session.display, &width, &height));
+    EXPECT_TRUE(DisplayModeSettles(session.display, 1024, 768, &width, &height));
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     EXPECT_TRUE(WindowIs(session.display, windowed, PROGRAM.windowedWidth, PROGRAM.windowedHeight));
