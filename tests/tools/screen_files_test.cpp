@@ -493,6 +493,72 @@ TEST_F(WriteStageTest, ALongBasesLeftoversAreKnownByTheNextWrite)
     }
 }
 
+// True when the name is whole UTF-8: no character cut short or made of too many bytes.
+static bool IsWholeUtf8(const std::string& name)
+{
+    for (size_t i = 0; i < name.size();) {
+        unsigned char lead = static_cast<unsigned char>(name[i]);
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > name.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// BASEs as long as the folder's names allow, in one script and in others
+// of two and three bytes a character: every name the write makes fits and
+// is whole UTF-8 (a shortened one is cut between characters), and a failed
+// second rename still puts the old pair back, its backup name fitting too.
+TEST_F(WriteStageTest, ALongBaseInAnyScriptStillUndoesAFailedSecondRename)
+{
+    std::string twoBytes, threeBytes;
+    for (int i = 0; i < 125; ++i) {
+        twoBytes += "\u00e9";
+    }
+    for (int i = 0; i < 83; ++i) {
+        threeBytes += "\u65e5";
+    }
+    for (const std::string& name : {std::string(240, 'n'), std::string(251, 'n'), twoBytes, threeBytes}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        std::string base = "data/" + name;
+        std::vector<unsigned char> oldIndices(SCREEN_PIXELS, 3), oldColours(COLOUR_MAP_BYTES, 4);
+        ASSERT_TRUE(WriteBytes(base + ".chk", oldIndices));
+        ASSERT_TRUE(WriteBytes(base + ".cma", oldColours));
+        std::vector<std::string> badNames;
+        steps.atStep = [&] {
+            for (const std::string& entry : OtherNames("data")) {
+                if (entry.size() > 255 || !IsWholeUtf8(entry)) {
+                    badNames.push_back(entry);
+                }
+            }
+        };
+        steps.calls.clear();
+        steps.refusedByName = {{"rename", 2}};
+        std::string subject, problem;
+        bool written =
+            WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject, &problem);
+        steps.refusedByName.clear();
+        steps.atStep = nullptr;
+        EXPECT_FALSE(written);
+        EXPECT_EQ(badNames, std::vector<std::string>());
+        EXPECT_EQ(BytesOf(base + ".chk"), oldIndices);
+        EXPECT_EQ(BytesOf(base + ".cma"), oldColours);
+        std::vector<std::string> names = OtherNames("data");
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> pair = {name + ".chk", name + ".cma"};
+        EXPECT_EQ(names, pair);
+        unlink((base + ".chk").c_str());
+        unlink((base + ".cma").c_str());
+    }
+}
+
 // Any ending signal at any step ends the writer with that signal, leaving
 // the old pair or the new one, whole, and nothing else.
 TEST_F(WriteStageTest, AnInterruptAtAnyStepLeavesTheOldPairOrTheNewAndNothingElse)
