@@ -275,11 +275,19 @@ std::vector<OldPair> WriteStageTest::OldPairs()
     steps.calls.clear();
     Picture nothing = {std::vector<unsigned char>(SCREEN_PIXELS, 0),
                        std::vector<unsigned char>(COLOUR_MAP_BYTES, 0)};
+    // Hand-made colour maps shorter and longer than 768 bytes: the program
+    // reads what is there (the rest as zeros) and ignores what is past.
+    std::vector<unsigned char> shortMap(some.colours.begin(), some.colours.begin() + 500), longMap = some.colours;
+    longMap.resize(1000, 77);
+    std::vector<unsigned char> shortShown = shortMap;
+    shortShown.resize(COLOUR_MAP_BYTES, 0);
     return {
         {"a plain pair of an older version", {some.indices, some.colours}, some},
         {"a pair an import wrote", importedFiles, imported},
         {"no old pair", {{}, {}}, nothing},
         {"an old colour map alone", {{}, some.colours}, {nothing.indices, some.colours}},
+        {"a plain pair with a short colour map", {some.indices, shortMap}, {some.indices, shortShown}},
+        {"a plain pair with a long colour map", {some.indices, longMap}, some},
     };
 }
 
