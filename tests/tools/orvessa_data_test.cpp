@@ -543,6 +543,35 @@ static std::vector<unsigned char> PalettisedBitmap(const std::vector<unsigned ch
     return MakeBitmapFile(parts);
 }
 
+// A JPEG whose restart markers are out of their order is damaged: the
+// decoder's warning that it must resynchronise refuses it, as a bad
+// Huffman code does, and the pair stays as it was.
+TEST_F(ToolTest, AJpegWithARestartMarkerOutOfOrderIsRefusedAsDamaged)
+{
+    std::vector<unsigned char> photo(SCREEN_IMAGE_BYTES);
+    for (size_t i = 0; i < photo.size(); ++i) {
+        photo[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
+    }
+    ASSERT_TRUE(WriteTestJpeg("restarts.jpg", SCREEN_WIDTH, SCREEN_HEIGHT, photo, 90, false, 1));
+    ASSERT_EQ(RunTool({"import", "restarts.jpg", "data/taverne"}).status, 0);
+    std::vector<unsigned char> before = BytesOf("data/taverne.chk"), file = BytesOf("restarts.jpg");
+    // The third restart marker (RST2) made RST5.
+    int seen = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7 && ++seen == 3) {
+            file[i + 1] = 0xD5;
+            break;
+        }
+    }
+    ASSERT_EQ(seen, 3);
+    ASSERT_TRUE(WriteBytes("restarts.jpg", file));
+    ToolRun run = RunTool({"import", "restarts.jpg", "data/taverne"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("orvessa-data: restarts.jpg: JPEG file is damaged"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("instead of RST"), std::string::npos) << run.err;
+    EXPECT_EQ(BytesOf("data/taverne.chk"), before);
+}
+
 // CMYK JPEGs, as print and photo software write them, read as such
 // software shows them: inverted inks where Adobe's marker says so, plain
 // ones where there is none, YCCK as CMYK.

@@ -222,7 +222,7 @@ bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std
 }
 
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   int quality, bool progressive)
+                   int quality, bool progressive, int restartRows)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) {
@@ -242,6 +242,7 @@ bool WriteTestJpeg(const std::string& path, int width, int height, const std::ve
     if (progressive) {
         jpeg_simple_progression(&jpeg);
     }
+    jpeg.restart_in_rows = restartRows;
     jpeg_start_compress(&jpeg, TRUE);
     while (jpeg.next_scanline < jpeg.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(jpeg.next_scanline) * width * 3);

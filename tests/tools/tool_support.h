@@ -45,9 +45,10 @@ std::vector<unsigned char> ExpandPair(const std::string& base);
 bool WriteTestPng(const std::string& path, int width, int height, int colourType,
                   const std::vector<unsigned char>& samples, const std::vector<unsigned char>& palette = {},
                   const std::vector<unsigned char>& alphas = {});
-// An RGB JPEG of the quality given, baseline or progressive.
+// An RGB JPEG of the quality given, baseline or progressive, with a
+// restart marker every restartRows rows of blocks when that is not 0.
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                   int quality, bool progressive = false);
+                   int quality, bool progressive = false, int restartRows = 0);
 // A four-ink JPEG as print software writes one: the samples stored as
 // given (four a pixel), CMYK or YCCK, with or without Adobe's marker (by
 // which readers take the stored inks as inverted).
