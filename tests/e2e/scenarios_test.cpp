@@ -17,6 +17,7 @@
 
 #include "files/names.h"
 #include "harness/capture.h"
+#include "harness/process.h"
 #include "harness/randr.h"
 #include "harness/x11_keys.h"
 #include "harness/x11_windows.h"
@@ -558,5 +559,37 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutDisplayOrDataAndEndWithZero)
         EXPECT_EQ(output.find("orvessa: "), std::string::npos) << output;
     }
 }
+
+#ifdef ORVESSA_BINARY
+// The sample-data hint of a program installed under a prefix whose name a
+// shell must be given quoted (a space and a quote): its cd command, run by
+// a shell, enters the installed data folder. The Linux program's own file
+// and a POSIX shell's command, so not in the Wine build of this table.
+TEST(CommandLineTest, TheSampleHintsCommandWorksUnderAnyInstallPrefix)
+{
+    std::string folder = MakeTemporaryFolder("prefix");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::path prefix = std::filesystem::path(folder) / "it's a prefix";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share" / "orvessa");
+    std::filesystem::copy_file(ORVESSA_BINARY, prefix / "bin" / "orvessa");
+    std::filesystem::copy(std::filesystem::path(ORVESSA_SAMPLE_DIR) / "data", prefix / "share" / "orvessa" / "data");
+    ProgramRun help = {};
+    ASSERT_TRUE(StartProgram({(prefix / "bin" / "orvessa").string(), "--help"}, folder, {}, folder + "/help.log", &help));
+    ASSERT_TRUE(WaitForProgramExit(&help, EXIT_WAIT_MS));
+    std::string text = ReadProgramLog(help);
+    size_t start = text.find("Sample data: ");
+    size_t end = text.find(" && ", start);
+    ASSERT_NE(end, std::string::npos) << text;
+    std::string enter = text.substr(start + 13, end - start - 13);
+    ProgramRun shell = {};
+    ASSERT_TRUE(StartProgram({"/bin/sh", "-c", enter + " && pwd -P"}, folder, {}, folder + "/shell.log", &shell));
+    ASSERT_TRUE(WaitForProgramExit(&shell, EXIT_WAIT_MS));
+    EXPECT_EQ(ReadProgramLog(shell),
+              std::filesystem::canonical(prefix / "share" / "orvessa").string() + "\n")
+        << enter;
+    RemoveFolder(folder);
+}
+#endif
 
 }  // namespace
