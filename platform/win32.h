@@ -362,6 +362,11 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high)
 }
 
 
+// The calls, grouped by the file of platform/sdl/ that implements them on
+// Linux (on Windows each is the system's own). A new call goes under the
+// heading of its file; tests/README.md says what else it needs.
+
+// ---- platform/sdl/sdl_windows.cpp: windows, classes, frames, focus, device contexts, the cursor
 // The program's instance (never NULL); the name is not used.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 // The system icon: opaque, non-NULL (the backend's own icon is what shows).
@@ -400,11 +405,18 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // Sends WM_DESTROY, drops the window's queued messages and leaves none of
 // its contexts current: non-zero on success, 0 for a window that is not there.
 BOOL DestroyWindow(HWND window);
+// Whether the window exists (was made and not yet destroyed).
+BOOL IsWindow(HWND window);
 // The window's own device context (CS_OWNDC), the same every time and valid
 // until the window goes; NULL for a window that is not there.
 HDC GetDC(HWND window);
 // 1 for the window's own device context, 0 otherwise.
 int ReleaseDC(HWND window, HDC deviceContext);
+// Win32's display counter, starting at 0: the new count; the cursor is
+// hidden on every window while it is below 0.
+int ShowCursor(BOOL show);
+
+// ---- platform/sdl/pixel_formats.cpp: the pixel formats GLX offers, chosen and set
 // The number (>= 1) of the closest of the display's pixel formats that is
 // RGBA, double-buffered when asked, for windows, with at least the requested
 // colour bits (the colour buffer's size: 16 for 5-6-5, 24 for 8-8-8), depth,
@@ -414,6 +426,8 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request);
 // and changes nothing, another fails. The window's GL contexts then have
 // that format's sizes.
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request);
+
+// ---- platform/sdl/gl_contexts.cpp: GL contexts and the swap
 // A new context, sharing with none, for a device context whose format is
 // set, or NULL; what was current stays current.
 HGLRC wglCreateContext(HDC deviceContext);
@@ -424,20 +438,23 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 // Shows the back buffer; 0 for a device context without a format.
 BOOL SwapBuffers(HDC deviceContext);
+
+// ---- platform/sdl/display_modes.cpp: display modes
 // DISP_CHANGE_SUCCESSFUL when the display offers a mode of exactly that size
 // with at least that depth (an X server cannot change depth, so a deeper mode
 // serves): the next WS_POPUP window runs in it until ChangeDisplaySettingsA(NULL, 0)
 // restores the desktop. Otherwise DISP_CHANGE_BADMODE (DISP_CHANGE_FAILED
 // without a display).
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
-// Win32's display counter, starting at 0: the new count; the cursor is
-// hidden on every window while it is below 0.
-int ShowCursor(BOOL show);
+
+// ---- platform/sdl/message_box.cpp: the message box (a link-time seam)
 // A modal box with no parent: returns IDOK, IDYES or IDNO (Return takes OK
 // or Yes, Escape OK or No). When no box can be shown the caption and text go
 // to standard error as "caption: text" and the answer is IDOK (MB_OK) or
 // IDNO (MB_YESNO). A link-time seam: tests link a recorder instead.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- platform/sdl/message_queue.cpp: the queue, the procedures' defaults, the screen saver
 // Never blocks: moves the backend's pending events into one FIFO queue, then
 // gives the oldest message (removed with PM_REMOVE), else a posted WM_QUIT,
 // else 0. The window and filter arguments are not used. Events become: key
@@ -452,11 +469,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // SC_MONITORPOWER; if neither reaches DefWindowProcA the screen saver and
 // display power-down are held off, else allowed.
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
-// Posts WM_CHAR (WM_SYSCHAR) for key-downs of letters (lower case unless
-// Shift or Caps Lock), digits, Space, Return, Escape, Backspace and Tab;
-// other keys make no character. Nonzero for every key message
-// (WM_(SYS)KEYDOWN/UP), a character made or not; 0 for any other message.
-BOOL TranslateMessage(const MSG* message);
 // Calls the window's procedure with the message; 0 for no window.
 LRESULT DispatchMessageA(const MSG* message);
 // The defaults the shell relies on: SC_CLOSE sends WM_CLOSE to the procedure;
@@ -470,10 +482,15 @@ void PostQuitMessage(int exitCode);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure at once; 0 for a window that is not there.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Whether the window exists (was made and not yet destroyed).
-BOOL IsWindow(HWND window);
 // SPI_GETSCREENSAVEACTIVE: whether the screen saver may run (FALSE while a
 // window refuses it, see PeekMessageA); every other action fails.
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+
+// ---- platform/sdl/keys.cpp: key messages made into characters
+// Posts WM_CHAR (WM_SYSCHAR) for key-downs of letters (lower case unless
+// Shift or Caps Lock), digits, Space, Return, Escape, Backspace and Tab;
+// other keys make no character. Nonzero for every key message
+// (WM_(SYS)KEYDOWN/UP), a character made or not; 0 for any other message.
+BOOL TranslateMessage(const MSG* message);
 
 #endif  // _WIN32
