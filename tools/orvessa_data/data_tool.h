@@ -35,6 +35,13 @@ void ReportProblem(const std::string& subject, const std::string& text);
 // A usage problem: the message, then a pointer to the subcommand's --help.
 // The caller ends with EXIT_USAGE.
 void ReportUsage(const char* subcommand, const std::string& text);
+// Every command's help text (the tool's and each subcommand's) is also its
+// part of the manual page: packaging/orvessa-data-man reads it by its
+// layout, so the two change together. Line 1 is the usage line, line 2
+// blank; plain lines are paragraphs; an indented "TERM  text" line (two
+// spaces after the term) is a tagged item; any other indented line is an
+// example, set as typed; "640 x 480" becomes a times sign there.
+// scripts/test-package checks the page man shows.
 // True when the argument asks for help ("--help" or "-h").
 bool IsHelpArgument(const char* argument);
 
