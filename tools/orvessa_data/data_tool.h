@@ -42,7 +42,7 @@ void ReportUsage(const char* subcommand, const std::string& text);
 // spaces after the term) is a tagged item; any other indented line is an
 // example, set as typed; "640 x 480" becomes a times sign there.
 // scripts/test-package checks the page man shows.
-// True when the argument asks for help ("--help" or "-h").
+// True when the argument asks for help ("--help" or "-h"; on Windows also "/?").
 bool IsHelpArgument(const char* argument);
 
 // A name the tool composed itself (a data file's "data/residenz.chk") as
