@@ -35,6 +35,29 @@ bool TapKey(Display* display, unsigned long keysym)
     return PressKey(display, keysym) && ReleaseKey(display, keysym);
 }
 
+// The event is addressed to the window itself, as if the pointer were over
+// it; the server marks it send_event, which the program cannot refuse.
+bool SendKeyEvent(Display* display, Window window, unsigned long keysym, bool press)
+{
+    KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0) {
+        return false;
+    }
+    XKeyEvent event = {};
+    event.type = press ? KeyPress : KeyRelease;
+    event.display = display;
+    event.window = window;
+    event.root = DefaultRootWindow(display);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.same_screen = True;
+    event.keycode = code;
+    long mask = press ? KeyPressMask : KeyReleaseMask;
+    bool sent = XSendEvent(display, window, True, mask, reinterpret_cast<XEvent*>(&event)) != 0;
+    XFlush(display);
+    return sent;
+}
+
 // The key codes down in the server's key map, as text ("9 50").
 static std::string KeysDown(Display* display)
 {

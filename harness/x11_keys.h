@@ -11,6 +11,11 @@ bool PressKey(Display* display, unsigned long keysym);
 bool ReleaseKey(Display* display, unsigned long keysym);
 bool TapKey(Display* display, unsigned long keysym);
 
+// One key event sent to the window alone with XSendEvent, as automation and
+// remote-control tools send it: the server's key map is not changed, so a
+// press sent this way has no release unless one is sent too.
+bool SendKeyEvent(Display* display, Window window, unsigned long keysym, bool press);
+
 // Releases, through XTest, every key the X server holds down (XQueryKeymap):
 // a key left held by an earlier run (a press sent as a window closed) would
 // reach the next program's window as a press the moment it is focused.

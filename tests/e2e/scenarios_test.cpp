@@ -390,6 +390,63 @@ TEST_P(ModeScenarioTest, MissingBitmapIsToldWithTheWindowGoneAndEndsWithOne)
     EXPECT_EQ(Occurrences(output, line), 1) << output;
 }
 
+// Key events that do not pair as a keyboard's do: a press sent to the window
+// with no release (automation and remote-control tools send these with
+// XSendEvent), a release with no press, and a real press held until well
+// after the new window stands. Each gives at most one switch, and the window
+// it leaves stays.
+struct UnpairedKey {
+    const char* name;
+    bool sentPress;
+    bool sentRelease;
+    bool heldPress;
+    bool switches;
+};
+
+const UnpairedKey UNPAIRED_KEYS[] = {
+    {"a sent press with no release", true, false, false, true},
+    {"a sent release with no press", false, true, false, false},
+    {"a sent press, then its release", true, true, false, true},
+    {"a real press held across the re-creation", false, false, true, true},
+};
+
+// Several switches' time, had the one key looped.
+const int STILL_FOR_MS = 3000;
+
+TEST_P(ModeScenarioTest, AnUnpairedF1GivesAtMostOneSwitch)
+{
+    ASSERT_TRUE(OpenDesktop(&program, GetParam(), "800x600x16"));
+    for (const UnpairedKey& key : UNPAIRED_KEYS) {
+        SCOPED_TRACE(key.name);
+        ASSERT_TRUE(Launch(&program));
+        Window window = ReadyWindow(&program);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+        ASSERT_TRUE(FocusWindow(session.display, window));
+        if (key.sentPress) {
+            ASSERT_TRUE(SendKeyEvent(session.display, window, XK_F1, true));
+        }
+        if (key.sentRelease) {
+            ASSERT_TRUE(SendKeyEvent(session.display, window, XK_F1, false));
+        }
+        if (key.heldPress) {
+            ASSERT_TRUE(PressKey(session.display, XK_F1));
+        }
+        Window shown = window;
+        if (key.switches) {
+            shown = WaitForNewWindow(session.display, WINDOW_TITLE, window, WINDOW_WAIT_MS);
+            ASSERT_NE(shown, 0u) << "the key was lost";
+            ASSERT_TRUE(SettleNewWindow(&program, shown));
+        }
+        EXPECT_EQ(WaitForNewWindow(session.display, WINDOW_TITLE, shown, STILL_FOR_MS), 0u)
+            << "the key switched again";
+        if (key.heldPress) {
+            ASSERT_TRUE(ReleaseKey(session.display, XK_F1));
+        }
+        ASSERT_EQ(EndWithEscape(&session, FindWindowByTitle(session.display, WINDOW_TITLE, 0)), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, ModeScenarioTest,
                          ::testing::ValuesIn(DesktopsOf({Desktop::BareServer, Desktop::Openbox})),
                          RowName);
