@@ -150,7 +150,7 @@ static bool EnterDataFolder()
     if (!mkdtemp(folder) || chdir(folder) != 0 || mkdir("data", 0755) != 0) {
         return false;
     }
-    for (int entry = 0; entry < 2; ++entry) {
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         FILE* index = fopen(ScreenImageList[entry].indexFile, "wb");
@@ -186,7 +186,7 @@ BENCHMARK(BM_DecodeNextScreen);
 // A decode's reading alone: both files of the pair opened as the decoder
 // opens them (OpenDataFile) and read in one call each, into buffers of their
 // sizes, entries taken in turn as DecodeNextScreen takes them.
-static void BM_ReadScreenFilesOnly(benchmark::State& state)
+static void BM_ReadScreenPairFilesOnly(benchmark::State& state)
 {
     if (!EnterDataFolder()) {
         state.SkipWithError("cannot write the data folder");
@@ -205,7 +205,7 @@ static void BM_ReadScreenFilesOnly(benchmark::State& state)
         entry = 1 - entry;
     }
 }
-BENCHMARK(BM_ReadScreenFilesOnly);
+BENCHMARK(BM_ReadScreenPairFilesOnly);
 
 // BENCHMARK_MAIN's steps, with the path the expansion takes said first (on
 // standard output, ahead of the report, for bench/run to pass on).

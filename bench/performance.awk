@@ -110,10 +110,10 @@ END {
   show(expansion, "us", "the scalar path", "us", "faster", "(reported)", "", 0, "expand scalar")
   for (k = 1; k <= R; k++) {
     A[k] = fig("BM_DecodeNextScreen", k)
-    B[k] = fig("BM_ReadScreenFilesOnly", k) + fig("BM_ExpandIndexedPixels", k); Q[k] = A[k] / B[k]
+    B[k] = fig("BM_ReadScreenPairFilesOnly", k) + fig("BM_ExpandIndexedPixels", k); Q[k] = A[k] / B[k]
   }
   show("DecodeNextScreen (page cache)", "us", "its parts alone: the two reads + the expansion", "us", "x", "<= 1.15x", "le", 1.15, "decode")
-  for (k = 1; k <= R; k++) { B[k] = fig("BM_ReadScreenFilesOnly", k) + fig("BM_MemcpyOutput", k); Q[k] = A[k] / B[k] }
+  for (k = 1; k <= R; k++) { B[k] = fig("BM_ReadScreenPairFilesOnly", k) + fig("BM_MemcpyOutput", k); Q[k] = A[k] / B[k] }
   show("DecodeNextScreen (page cache)", "us", "the floor: the two reads + memcpy of 921,600 bytes", "us", "x", "(reported)", "", 0, "decode floor")
   for (k = 1; k <= R; k++) {
     F[k] = fig("BM_DrawSceneAndSwap", k); P[k] = fig("BM_PartsSumAndSwap", k); C[k] = fig("BM_ClearAndSwap", k)

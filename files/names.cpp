@@ -1,12 +1,7 @@
-// The screen image table; the other names are constants in the header.
+// The one name that is computed; the others are constants in the header.
 #include "files/names.h"
 
 #include <cstring>
-
-const ScreenImageFiles ScreenImageList[2] = {
-    {"data/residenz.chk", "data/residenz.cma"},
-    {"data/taverne.chk", "data/taverne.cma"},
-};
 
 const char* DataFileName(const char* path)
 {

@@ -1,22 +1,16 @@
 // The names the program is known by and the data files it reads, relative
 // to the folder it is started in. The shell, the data tool, the harness and
-// the benchmarks all take them from here.
+// the benchmarks all take them from here; the screen pairs' names stand with
+// their format, in files/screen_pair_format.h.
 #pragma once
+
+#include "files/screen_pair_format.h"
 
 // The title of every render window; the harness finds the window by it.
 constexpr char WINDOW_TITLE[] = "Orvessa 3D powered by Drunvik (Almeth)";
 
 // The cube bitmap.
 constexpr char CUBE_BITMAP_PATH[] = "Data/vrq.bmp";
-
-// One screen image: its index file and its colour map.
-struct ScreenImageFiles {
-    char indexFile[50];
-    char colourMapFile[50];
-};
-
-// The two screen images, decoded alternately from entry 0.
-extern const ScreenImageFiles ScreenImageList[2];
 
 // The last part of a data-file name ("data/residenz.chk" gives
 // "residenz.chk"): the name a file has inside the data folder.

@@ -250,7 +250,7 @@ void ExpandIndexedPixelsAlong(ExpandPath path, const unsigned char* indices, con
 }
 
 // Decodes entry screenIndex into the first 921,600 bytes of the ScreenBuffer
-// under the pixel-store lock, then moves on to the other entry.
+// under the pixel-store lock, then moves on to the next entry.
 void DecodeNextScreen()
 {
     std::lock_guard<std::mutex> hold(pixelStoreLock);
@@ -264,10 +264,7 @@ void DecodeNextScreen()
         ReadScreenPair(entry.indexFile, entry.colourMapFile, indices, colourMap, &read);
         ExpandIndexedPixels(indices, colourMap, ScreenBuffer);
     }
-    screenIndex += 1;
-    if (screenIndex > 1) {
-        screenIndex = 0;
-    }
+    screenIndex = NextScreenEntry(screenIndex);
     free(indices);
     free(colourMap);
 }

@@ -5,11 +5,10 @@
 #include <cstddef>
 #include <mutex>
 
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 480;
-constexpr size_t SCREEN_PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;  // 307,200
+#include "files/screen_pair_format.h"
+
+// The screen image as RGB, as the decoder writes it.
 constexpr size_t SCREEN_IMAGE_BYTES = SCREEN_PIXELS * 3;                 // 921,600
-constexpr size_t COLOUR_MAP_BYTES = 256 * 3;                             // 768
 constexpr int SCREEN_TEXTURE_SIZE = 1024;
 constexpr size_t SCREEN_BUFFER_BYTES =
     size_t(SCREEN_TEXTURE_SIZE) * SCREEN_TEXTURE_SIZE * 3;               // 3,145,728

@@ -21,8 +21,6 @@
 
 #include "files/data_file.h"
 
-static const unsigned char PAIR_MARK[PAIR_MARK_BYTES] = {'O', 'R', 'V', 'P', 'A', 'I', 'R', '1'};
-
 // Reads tried in all before a pair that looks half-replaced is taken as it
 // is: one more than an import racing the reads can need.
 constexpr int MAX_PAIR_READS = 3;
@@ -103,8 +101,8 @@ void MakeIndexTrailer(const unsigned char* tag, uint64_t replacedColourMap, cons
                       unsigned char* trailer)
 {
     MakeColourMapTrailer(tag, trailer);
-    WriteWord(replacedColourMap, trailer + COLOUR_MAP_TRAILER_BYTES);
-    memcpy(trailer + COLOUR_MAP_TRAILER_BYTES + 8, colourMap, COLOUR_MAP_BYTES);
+    WriteWord(replacedColourMap, trailer + INDEX_TRAILER_FINGERPRINT_AT);
+    memcpy(trailer + INDEX_TRAILER_COLOURS_AT, colourMap, COLOUR_MAP_BYTES);
 }
 
 // Which colours a tagged index file is shown with: false for the colour
@@ -121,7 +119,7 @@ static bool UseIndexFileColours(const unsigned char* indexFile, const unsigned c
     if (colourMapGot == 0) {
         return true;
     }
-    uint64_t replaced = ReadWord(trailer + COLOUR_MAP_TRAILER_BYTES);
+    uint64_t replaced = ReadWord(trailer + INDEX_TRAILER_FINGERPRINT_AT);
     return FingerprintColourMapFile(colourMapFile, colourMapGot) == replaced;
 }
 
@@ -147,7 +145,7 @@ void ReadScreenPair(const char* indexName, const char* colourMapName, unsigned c
     read->coloursFromIndexFile =
         read->indexTagged && UseIndexFileColours(indexFile, colourMapFile, colourMapGot, read->colourMapTagged);
     if (read->coloursFromIndexFile) {
-        memcpy(colourMapFile, indexFile + SCREEN_PIXELS + COLOUR_MAP_TRAILER_BYTES + 8, COLOUR_MAP_BYTES);
+        memcpy(colourMapFile, indexFile + SCREEN_PIXELS + INDEX_TRAILER_COLOURS_AT, COLOUR_MAP_BYTES);
     } else {
         memset(colourMapFile + read->colourMapBytes, 0, COLOUR_MAP_BYTES - read->colourMapBytes);
     }

@@ -1,24 +1,13 @@
 // A screen pair read whole: the index file and the colour map of one
-// import, never one of each. orvessa-data import ends both files with a
-// trailer past the bytes the picture takes (which every reader of the plain
-// format ignores) carrying the same tag, and the index file's trailer also
-// carries a copy of the colour map, so an index file alone is a whole
-// picture. The program's decoder, export and check all read through here.
+// import, never one of each, by the trailers files/screen_pair_format.h
+// lays out (an index file alone is a whole picture). The program's decoder,
+// export and check all read through here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "screen/screen_buffer.h"
-
-// The trailers: a mark, the import's tag, and in the index file also the
-// fingerprint of the colour map file it replaces and its own colours.
-constexpr size_t PAIR_MARK_BYTES = 8;
-constexpr size_t PAIR_TAG_BYTES = 16;
-constexpr size_t COLOUR_MAP_TRAILER_BYTES = PAIR_MARK_BYTES + PAIR_TAG_BYTES;                     // 24
-constexpr size_t INDEX_TRAILER_BYTES = COLOUR_MAP_TRAILER_BYTES + 8 + COLOUR_MAP_BYTES;          // 800
-constexpr size_t INDEX_FILE_READ_BYTES = SCREEN_PIXELS + INDEX_TRAILER_BYTES;                    // 308,000
-constexpr size_t COLOUR_MAP_FILE_READ_BYTES = COLOUR_MAP_BYTES + COLOUR_MAP_TRAILER_BYTES;       // 792
+#include "files/screen_pair_format.h"
 
 // What reading a pair found, for the messages of the data tool.
 struct ScreenPairRead {

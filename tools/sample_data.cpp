@@ -208,21 +208,30 @@ static int TaverneSlot(int x, int y)
     return 68 + tile * 32 + (y - 260) * 32 / 212;
 }
 
+// Each screen of ScreenImageList's drawing: its colours and its pixels.
+struct SampleDrawing {
+    void (*makeColours)(unsigned char* colourMap);
+    int (*slotAt)(int x, int y);
+};
+
+const SampleDrawing SAMPLE_DRAWINGS[] = {
+    {MakeResidenzColours, ResidenzSlot},
+    {MakeTaverneColours, TaverneSlot},
+};
+static_assert(sizeof SAMPLE_DRAWINGS / sizeof SAMPLE_DRAWINGS[0] == SCREEN_COUNT,
+              "each screen of ScreenImageList has a sample drawing");
+
 void MakeSampleScreen(int entry, unsigned char* indices, unsigned char* colourMap)
 {
+    const SampleDrawing& drawing = SAMPLE_DRAWINGS[entry];
     memset(colourMap, 0, COLOUR_MAP_BYTES);
     SetColour(colourMap, SLOT_TOP_STRIPE, SAMPLE_TOP_STRIPE);
     SetColour(colourMap, SLOT_BOTTOM_STRIPE, SAMPLE_BOTTOM_STRIPE);
-    SetColour(colourMap, SLOT_SIGNATURE, SAMPLE_SIGNATURE[entry == 0 ? 0 : 1]);
-    if (entry == 0) {
-        MakeResidenzColours(colourMap);
-    } else {
-        MakeTaverneColours(colourMap);
-    }
+    SetColour(colourMap, SLOT_SIGNATURE, SAMPLE_SIGNATURE[entry]);
+    drawing.makeColours(colourMap);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            int slot = entry == 0 ? ResidenzSlot(x, y) : TaverneSlot(x, y);
-            indices[y * SCREEN_WIDTH + x] = static_cast<unsigned char>(slot);
+            indices[y * SCREEN_WIDTH + x] = static_cast<unsigned char>(drawing.slotAt(x, y));
         }
     }
 }
@@ -327,7 +336,7 @@ bool WriteSampleDataFolder(const char* folder)
         return false;
     }
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-    for (int entry = 0; entry < 2; ++entry) {
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         const ScreenImageFiles& files = ScreenImageList[entry];
         if (!WriteWholeFile(base + "/" + DataFileName(files.indexFile), indices.data(), indices.size()) ||

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "files/screen_pair_format.h"
+
 // Both screens: rows 0..7 are one flat stripe of SAMPLE_TOP_STRIPE and rows
 // 472..479 one of SAMPLE_BOTTOM_STRIPE, so an upside-down picture is obvious.
 constexpr unsigned char SAMPLE_TOP_STRIPE[3] = {255, 255, 0};
@@ -20,9 +22,11 @@ constexpr int SAMPLE_SIGNATURE_LEFT = 240;
 constexpr int SAMPLE_SIGNATURE_TOP = 180;
 constexpr int SAMPLE_SIGNATURE_RIGHT = 399;
 constexpr int SAMPLE_SIGNATURE_BOTTOM = 299;
-constexpr unsigned char SAMPLE_SIGNATURE[2][3] = {{255, 0, 255}, {0, 255, 0}};
+constexpr unsigned char SAMPLE_SIGNATURE[][3] = {{255, 0, 255}, {0, 255, 0}};
+static_assert(sizeof SAMPLE_SIGNATURE / sizeof SAMPLE_SIGNATURE[0] == SCREEN_COUNT,
+              "each screen of ScreenImageList has a signature colour");
 
-// Screen entry 0 (residenz) or 1 (taverne): 307,200 colour-map indices, top
+// Screen entry 0 (residenz) or 1 (taverne) of ScreenImageList: 307,200 colour-map indices, top
 // row first, and the 768-byte colour map. Each uses every one of its 256 colours.
 void MakeSampleScreen(int entry, unsigned char* indices, unsigned char* colourMap);
 

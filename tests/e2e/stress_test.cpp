@@ -74,7 +74,7 @@ TEST_F(StressTest, AThousandKeyPressesAtAutoRepeatSpeed)
             captures += 1;
             EXPECT_FALSE(ShowsMixedScreens(image)) << "press " << press;
             int shown = ShownScreen(image);
-            if ((shown == 0 || shown == 1) && shown != lastShown) {
+            if (shown >= 0 && shown != lastShown) {
                 changes += 1;
                 lastShown = shown;
             }

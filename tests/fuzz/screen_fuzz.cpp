@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcmp(store.data() + SCREEN_IMAGE_BYTES, untouched.data(), untouched.size()) != 0) {
         abort();
     }
-    if (screenIndex != 1 - entry) {
+    if (screenIndex != NextScreenEntry(entry)) {
         abort();
     }
     return 0;

@@ -247,24 +247,25 @@ TEST_F(ScreenDecoder, ZeroIndicesWithRedFirstColourFillOnlyTheImage)
 
 TEST_F(ScreenDecoder, DecodesResidenzTaverneResidenzInTurn)
 {
-    Bytes expected[2];
-    for (int entry = 0; entry < 2; ++entry) {
+    std::vector<Bytes> expected(SCREEN_COUNT);
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         ASSERT_TRUE(WriteBytes(ScreenImageList[entry].indexFile, indices));
         ASSERT_TRUE(WriteBytes(ScreenImageList[entry].colourMapFile, colourMap));
-        expected[entry] = ExpandByHand(indices, colourMap);
+        expected[size_t(entry)] = ExpandByHand(indices, colourMap);
     }
     EXPECT_STREQ(ScreenImageList[0].indexFile, "data/residenz.chk");
     EXPECT_STREQ(ScreenImageList[0].colourMapFile, "data/residenz.cma");
     EXPECT_STREQ(ScreenImageList[1].indexFile, "data/taverne.chk");
     EXPECT_STREQ(ScreenImageList[1].colourMapFile, "data/taverne.cma");
 
-    const int order[3] = {0, 1, 0};
-    for (int call = 0; call < 3; ++call) {
+    // Every entry in turn, then the first again.
+    for (int call = 0; call <= SCREEN_COUNT; ++call) {
+        int entry = call % SCREEN_COUNT;
         DecodeNextScreen();
-        EXPECT_TRUE(DecodedImage() == expected[order[call]]) << "call " << call;
-        EXPECT_EQ(screenIndex, 1 - order[call]) << "call " << call;
+        EXPECT_TRUE(DecodedImage() == expected[size_t(entry)]) << "call " << call;
+        EXPECT_EQ(screenIndex, NextScreenEntry(entry)) << "call " << call;
     }
     EXPECT_TRUE(TailUntouched());
 }
@@ -396,10 +397,10 @@ TEST_F(ScreenDecoder, WaitsForThePixelStoreLock)
 
 // The sample screens that the other tests tell apart: every colour used,
 // the stripes where they are documented, each signature its own.
-TEST(SampleScreens, AreFullTwoDistinctPictures)
+TEST(SampleScreens, AreFullDistinctPictures)
 {
-    Bytes rgb[2];
-    for (int entry = 0; entry < 2; ++entry) {
+    std::vector<Bytes> rgb(SCREEN_COUNT);
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         bool used[256] = {};
@@ -407,18 +408,24 @@ TEST(SampleScreens, AreFullTwoDistinctPictures)
             used[index] = true;
         }
         EXPECT_EQ(std::count(used, used + 256, true), 256) << "entry " << entry;
-        rgb[entry] = ExpandByHand(indices, colourMap);
+        rgb[size_t(entry)] = ExpandByHand(indices, colourMap);
     }
-    auto pixel = [&](int entry, int x, int y) { return &rgb[entry][3 * (size_t(y) * SCREEN_WIDTH + x)]; };
-    for (int entry = 0; entry < 2; ++entry) {
+    auto pixel = [&](int entry, int x, int y) { return &rgb[size_t(entry)][3 * (size_t(y) * SCREEN_WIDTH + x)]; };
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         for (int x = 0; x < SCREEN_WIDTH; x += 7) {
             EXPECT_EQ(0, memcmp(pixel(entry, x, 0), SAMPLE_TOP_STRIPE, 3));
             EXPECT_EQ(0, memcmp(pixel(entry, x, SCREEN_HEIGHT - 1), SAMPLE_BOTTOM_STRIPE, 3));
         }
         EXPECT_EQ(0, memcmp(pixel(entry, SAMPLE_SIGNATURE_LEFT, SAMPLE_SIGNATURE_TOP), SAMPLE_SIGNATURE[entry], 3));
         EXPECT_EQ(0, memcmp(pixel(entry, SAMPLE_SIGNATURE_RIGHT, SAMPLE_SIGNATURE_BOTTOM), SAMPLE_SIGNATURE[entry], 3));
-        for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
-            ASSERT_NE(0, memcmp(&rgb[entry][3 * n], SAMPLE_SIGNATURE[1 - entry], 3)) << "entry " << entry;
+        // No other screen's signature anywhere in this one.
+        for (int other = 0; other < SCREEN_COUNT; ++other) {
+            if (other == entry) {
+                continue;
+            }
+            for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+                ASSERT_NE(0, memcmp(&rgb[size_t(entry)][3 * n], SAMPLE_SIGNATURE[other], 3)) << "entry " << entry;
+            }
         }
     }
 }

@@ -51,7 +51,7 @@ static struct {
     bool paused;
     bool stop;
     milliseconds hold;
-    Bytes expected[2];
+    std::vector<Bytes> expected = std::vector<Bytes>(SCREEN_COUNT);
 } renderer;
 
 // One "frame" every millisecond: take, copy, hold, compare, acknowledge.
@@ -79,8 +79,8 @@ void RenderLoop()
         memcpy(copy.data(), ScreenBuffer, SCREEN_IMAGE_BYTES);
         std::this_thread::sleep_for(hold);
         upload.unchangedWhilePending = memcmp(copy.data(), ScreenBuffer, SCREEN_IMAGE_BYTES) == 0;
-        for (int entry = 0; entry < 2; ++entry) {
-            if (copy == renderer.expected[entry]) {
+        for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
+            if (copy == renderer.expected[size_t(entry)]) {
                 upload.image = entry;
             }
         }
@@ -98,11 +98,12 @@ protected:
     {
         ASSERT_TRUE(EnterTemporaryFolder("loader", &folder));
         ASSERT_TRUE(WriteSampleDataFolder("data"));
-        for (int entry = 0; entry < 2; ++entry) {
+        for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
             Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
             MakeSampleScreen(entry, indices.data(), colourMap.data());
-            renderer.expected[entry].resize(SCREEN_IMAGE_BYTES);
-            ExpandIndexedPixels(indices.data(), colourMap.data(), renderer.expected[entry].data());
+            Bytes& expected = renderer.expected[size_t(entry)];
+            expected.resize(SCREEN_IMAGE_BYTES);
+            ExpandIndexedPixels(indices.data(), colourMap.data(), expected.data());
         }
         store.assign(SCREEN_BUFFER_BYTES, 255);
         ScreenBuffer = store.data();
@@ -206,12 +207,15 @@ TEST_F(LoaderHandshake, ShowsResidenzThenTaverneThenResidenz)
     StartRenderer();
     StartLoader();
     ASSERT_TRUE(WaitForUploads(1, HANG_LIMIT));
-    RequestAdvance();
-    ASSERT_TRUE(WaitForUploads(2, HANG_LIMIT));
-    ASSERT_TRUE(WaitForRequestServed(HANG_LIMIT));
-    RequestAdvance();
-    ASSERT_TRUE(WaitForUploads(3, HANG_LIMIT));
-    EXPECT_EQ(ShownImages(), (std::vector<int>{0, 1, 0}));
+    // Every screen in turn, then the first again.
+    std::vector<int> order = {0};
+    for (int request = 1; request <= SCREEN_COUNT; ++request) {
+        RequestAdvance();
+        ASSERT_TRUE(WaitForUploads(size_t(request) + 1, HANG_LIMIT));
+        ASSERT_TRUE(WaitForRequestServed(HANG_LIMIT));
+        order.push_back(request % SCREEN_COUNT);
+    }
+    EXPECT_EQ(ShownImages(), order);
 }
 
 // The requests land 200 ms into the pause after the start-up upload; they
@@ -272,7 +276,7 @@ TEST_F(LoaderHandshake, ScreenBufferIsNotWrittenWhileARegionIsPending)
     StopLoader();
     std::vector<int> images = ShownImages();
     for (size_t i = 0; i < images.size(); ++i) {
-        EXPECT_EQ(images[i], int(i % 2)) << "upload " << i;
+        EXPECT_EQ(images[i], int(i % SCREEN_COUNT)) << "upload " << i;
     }
 }
 

@@ -174,6 +174,13 @@ std::string NoteForDataFolder(const std::string& folder)
            ShownName(NameInFolder(folder, "data")) + ", or rename the folder)\n";
 }
 
+// The number of screens as the notes say it ("two").
+static std::string ScreenCountInWords()
+{
+    static const char* const WORDS[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    return SCREEN_COUNT < 10 ? WORDS[SCREEN_COUNT] : std::to_string(SCREEN_COUNT);
+}
+
 std::string NoteForPairBase(const std::string& base)
 {
     size_t slash = LastSeparatorIn(base);
@@ -193,6 +200,6 @@ std::string NoteForPairBase(const std::string& base)
                ShownName(base + ".chk") + " + .cma, which orvessa never reads; BASE is the pair's name "
                "without one: " + screens + "\n";
     }
-    return "note: orvessa shows only its two screens, so it will not show " + ShownName(base) +
-           " (import into " + screens + " to see it)\n";
+    return "note: orvessa shows only its " + ScreenCountInWords() + " screens, so it will not show " +
+           ShownName(base) + " (import into " + screens + " to see it)\n";
 }

@@ -18,7 +18,7 @@
 #include "files/native_files.h"
 #include "screen/screen_buffer.h"
 #include "tools/orvessa_data/file_steps.h"
-#include "tools/orvessa_data/screen_files.h"
+#include "tools/orvessa_data/pair_files.h"
 
 static const char EXPORT_HELP[] =
     "usage: orvessa-data export BASE OUT.png\n"
@@ -252,7 +252,7 @@ int RunExport(int argc, char** argv)
     }
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     std::string notes;
-    ReadScreenFiles(base, indices.data(), colourMap.data(), &notes);
+    ReadScreenPairFiles(base, indices.data(), colourMap.data(), &notes);
     PrintErr(notes);
     std::vector<unsigned char> png;
     std::string problem;

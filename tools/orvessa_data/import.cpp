@@ -16,7 +16,7 @@
 #include "tools/orvessa_data/quantiser_threads.h"
 #include "tools/orvessa_data/resample.h"
 #include "screen/screen_buffer.h"
-#include "tools/orvessa_data/screen_files.h"
+#include "tools/orvessa_data/pair_files.h"
 
 static const char IMPORT_HELP[] =
     "usage: orvessa-data import [--fit | --fill] [--no-dither] IMAGE BASE\n"
@@ -171,7 +171,7 @@ static int ImportPicture(int argc, char** argv)
     }
     std::string subject;
     std::string base = PairBase(request.base);
-    if (!WriteScreenFiles(base, indices.data(), colourMap.data(), &subject, &problem)) {
+    if (!ReplaceScreenPair(base, indices.data(), colourMap.data(), &subject, &problem)) {
         ReportProblem(subject, problem);
         return EXIT_FAILED;
     }

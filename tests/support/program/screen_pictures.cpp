@@ -1,6 +1,7 @@
 // Telling the screen images apart in captures.
 #include "tests/support/program/screen_pictures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -28,7 +29,7 @@ int ShownScreen(const CapturedImage& image)
     const int signatureCount = 400;
     const int whiteCount = 4000;
     const unsigned char white[3] = {255, 255, 255};
-    for (int screen = 0; screen < 2; ++screen) {
+    for (int screen = 0; screen < SCREEN_COUNT; ++screen) {
         if (CountColour(image, SAMPLE_SIGNATURE[screen], SCREEN_COLOUR_TOLERANCE) >= signatureCount) {
             return screen;
         }
@@ -132,28 +133,33 @@ static int KeyOf(const unsigned char* rgb)
     return (rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | (rgb[2] >> 3);
 }
 
-// For each 5-6-5 key: 1 or 2 when only the sample screen 0 or 1 uses that
-// colour (and it is far from the cube's, white and black), else 0.
-static const std::vector<unsigned char>& ExclusiveColours()
+// A 5-6-5 key's owner: no screen, or more than one.
+constexpr int NO_OWNER = -1;
+
+// For each 5-6-5 key: the sample screen's entry when only that screen uses
+// the colour (and it is far from the cube's, white and black), else NO_OWNER.
+static const std::vector<int>& ExclusiveColours()
 {
-    static std::vector<unsigned char> owner;
+    static std::vector<int> owner;
     if (!owner.empty()) {
         return owner;
     }
-    std::vector<unsigned char> used(65536, 0);
+    const int shared = SCREEN_COUNT;
+    std::vector<int> used(65536, NO_OWNER);
     std::vector<unsigned char> indices(SCREEN_PIXELS);
     std::vector<unsigned char> colourMap(COLOUR_MAP_BYTES);
-    for (int entry = 0; entry < 2; ++entry) {
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         MakeSampleScreen(entry, indices.data(), colourMap.data());
         for (unsigned char index : indices) {
-            used[size_t(KeyOf(&colourMap[3 * index]))] |= (unsigned char)(1 << entry);
+            int& user = used[size_t(KeyOf(&colourMap[3 * index]))];
+            user = user == NO_OWNER || user == entry ? entry : shared;
         }
     }
     const unsigned char others[6][3] = {{240, 190, 50}, {40, 70, 150}, {0, 0, 0},
                                         {200, 30, 30}, {255, 255, 255}, {128, 128, 128}};
-    owner.assign(65536, 0);
+    owner.assign(65536, NO_OWNER);
     for (int key = 0; key < 65536; ++key) {
-        if (used[size_t(key)] != 1 && used[size_t(key)] != 2) {
+        if (used[size_t(key)] == NO_OWNER || used[size_t(key)] == shared) {
             continue;
         }
         unsigned char rgb[3] = {(unsigned char)((key >> 11) << 3), (unsigned char)(((key >> 5) & 63) << 2),
@@ -162,26 +168,33 @@ static const std::vector<unsigned char>& ExclusiveColours()
         for (const unsigned char* other : others) {
             nearOther = nearOther || IsNearColour(rgb, other, SCREEN_COLOUR_TOLERANCE);
         }
-        owner[size_t(key)] = nearOther ? 0 : used[size_t(key)];
+        owner[size_t(key)] = nearOther ? NO_OWNER : used[size_t(key)];
     }
     return owner;
 }
 
-// Both signatures at once, or whole rows of colours each only one screen has.
+// Two screens' signatures at once, or whole rows of colours each only one
+// of two screens has.
 bool ShowsMixedScreens(const CapturedImage& image)
 {
     // Filtering at colour edges and on the cube makes a few stray pixels of
     // any colour; a torn screen shows whole rows of the other one.
     const int signaturePixels = 200;
     const int exclusivePixels = 4000;
-    if (CountColour(image, SAMPLE_SIGNATURE[0], SCREEN_COLOUR_TOLERANCE) >= signaturePixels &&
-        CountColour(image, SAMPLE_SIGNATURE[1], SCREEN_COLOUR_TOLERANCE) >= signaturePixels) {
+    int signatures = 0;
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
+        signatures += CountColour(image, SAMPLE_SIGNATURE[entry], SCREEN_COLOUR_TOLERANCE) >= signaturePixels;
+    }
+    if (signatures >= 2) {
         return true;
     }
-    const std::vector<unsigned char>& owner = ExclusiveColours();
-    int counts[3] = {0, 0, 0};
+    const std::vector<int>& owner = ExclusiveColours();
+    std::vector<int> counts(SCREEN_COUNT, 0);
     for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        counts[owner[size_t(KeyOf(&image.rgb[i]))]] += 1;
+        int entry = owner[size_t(KeyOf(&image.rgb[i]))];
+        if (entry != NO_OWNER) {
+            counts[size_t(entry)] += 1;
+        }
     }
-    return counts[1] >= exclusivePixels && counts[2] >= exclusivePixels;
+    return std::count_if(counts.begin(), counts.end(), [](int count) { return count >= exclusivePixels; }) >= 2;
 }

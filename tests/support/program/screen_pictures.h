@@ -14,10 +14,12 @@
 constexpr int SCREEN_COLOUR_TOLERANCE = 24;
 
 // Which screen image a capture shows, by the sample screens' signature
-// colours: 0 residenz, 1 taverne, SCREEN_WHITE the white start-up quad,
-// SCREEN_NONE when none is visible (the quad swung out of the window).
-constexpr int SCREEN_WHITE = 2;
+// colours: its entry in ScreenImageList (0 residenz, 1 taverne),
+// SCREEN_WHITE the white start-up quad, SCREEN_NONE when none is visible
+// (the quad swung out of the window). The two are negative, so that no
+// entry can ever be taken for them.
 constexpr int SCREEN_NONE = -1;
+constexpr int SCREEN_WHITE = -2;
 int ShownScreen(const CapturedImage& image);
 // Polls captures of the window until one shows the screen image, within timeoutMs.
 bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs);

@@ -1,6 +1,6 @@
 // Writing the screen pair through temporary files and two renames, one
 // writer of a folder at a time, and reading it back as the program does.
-#include "tools/orvessa_data/screen_files.h"
+#include "tools/orvessa_data/pair_files.h"
 
 #include <cctype>
 #include <cerrno>
@@ -464,7 +464,7 @@ static bool WriteBothTemporaries(PairPaths* paths, const unsigned char* indices,
 
 // Refuses what would make a rename fail, waits its turn in the folder,
 // clears what killed imports left, writes both temporaries, then renames them in.
-bool WriteScreenFiles(const std::string& base, const unsigned char* indices, const unsigned char* colourMap,
+bool ReplaceScreenPair(const std::string& base, const unsigned char* indices, const unsigned char* colourMap,
                       std::string* subject, std::string* problem)
 {
     PairPaths paths;
@@ -509,7 +509,7 @@ static void NoteFile(const std::string& path, bool opened, size_t got, size_t si
 
 // Both files as the program reads them (screen_pair.h), with a line for
 // each that is not whole or not used.
-void ReadScreenFiles(const std::string& base, unsigned char* indices, unsigned char* colourMap,
+void ReadScreenPairFiles(const std::string& base, unsigned char* indices, unsigned char* colourMap,
                      std::string* notes)
 {
     std::string indexName = base + ".chk", colourMapName = base + ".cma";

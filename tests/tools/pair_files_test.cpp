@@ -31,7 +31,7 @@
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/image_read.h"
-#include "tools/orvessa_data/screen_files.h"
+#include "tools/orvessa_data/pair_files.h"
 
 // This test's side of the failure seam: every operation asked about is
 // recorded, the one at a chosen position in that list fails, and a test
@@ -113,11 +113,11 @@ struct WriteStageTest : ::testing::Test {
         LeaveTemporaryFolder(&folder);
     }
 
-    // One write of a picture over data/taverne; what WriteScreenFiles said.
+    // One write of a picture over data/taverne; what ReplaceScreenPair said.
     bool WritePicture(const Picture& picture, std::string* problem)
     {
         std::string subject;
-        return WriteScreenFiles("data/taverne", picture.indices.data(), picture.colours.data(), &subject,
+        return ReplaceScreenPair("data/taverne", picture.indices.data(), picture.colours.data(), &subject,
                                 problem);
     }
 
@@ -477,7 +477,7 @@ TEST_F(WriteStageTest, ALongBasesLeftoversAreKnownByTheNextWrite)
                 }
             };
             std::string subject, problem;
-            _exit(WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
+            _exit(ReplaceScreenPair(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
                                    &problem) ? 0 : 1);
         }
         int status = 0;
@@ -490,7 +490,7 @@ TEST_F(WriteStageTest, ALongBasesLeftoversAreKnownByTheNextWrite)
             EXPECT_EQ(name.rfind("." + std::string(200, 'n'), 0), 0u) << name;
         }
         std::string subject, problem;
-        ASSERT_TRUE(WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
+        ASSERT_TRUE(ReplaceScreenPair(base, newPicture.indices.data(), newPicture.colours.data(), &subject,
                                      &problem)) << problem;
         std::vector<std::string> pair = {std::string(251, 'n') + ".chk", std::string(251, 'n') + ".cma"};
         std::vector<std::string> names = OtherNames("data");
@@ -551,7 +551,7 @@ TEST_F(WriteStageTest, ALongBaseInAnyScriptStillUndoesAFailedSecondRename)
         steps.refusedByName = {{"rename", 2}};
         std::string subject, problem;
         bool written =
-            WriteScreenFiles(base, newPicture.indices.data(), newPicture.colours.data(), &subject, &problem);
+            ReplaceScreenPair(base, newPicture.indices.data(), newPicture.colours.data(), &subject, &problem);
         steps.refusedByName.clear();
         steps.atStep = nullptr;
         EXPECT_FALSE(written);
@@ -701,7 +701,7 @@ TEST_F(WriteStageTest, AFileSystemFullAfterTheFirstTemporaryKeepsTheOldPair)
     PairFiles old = {std::vector<unsigned char>(SCREEN_PIXELS, 1), std::vector<unsigned char>(COLOUR_MAP_BYTES, 2)};
     PutPair(full.path, old);
     std::string subject, problem;
-    bool written = WriteScreenFiles(full.path + "/taverne", newPicture.indices.data(), newPicture.colours.data(),
+    bool written = ReplaceScreenPair(full.path + "/taverne", newPicture.indices.data(), newPicture.colours.data(),
                                     &subject, &problem);
     EXPECT_FALSE(written);
     EXPECT_EQ(problem, "cannot write the new " + full.path +
