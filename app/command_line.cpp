@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/data_places.h"
+#include "files/names.h"
 #include "files/native_files.h"
 #include "orvessa_version.h"
 #include "platform/win32.h"
@@ -19,21 +20,27 @@
 static const size_t SHOWN_ARGUMENTS = 4;
 static const size_t SHOWN_ARGUMENT_BYTES = 60;
 
-static const char HELP_HEAD[] =
-    "usage: orvessa [--help | --version]\n"
-    "\n"
-    "Orvessa draws a 2D game's palettised screens in front of a spinning\n"
-    "textured cube through OpenGL, in an 800 x 600 window.\n"
-    "\n"
-    "Keys:\n"
-    "  any key   show the other screen (residenz and taverne take turns)\n"
-    "  F1        switch between the window and fullscreen 800 x 600\n"
-    "  Escape    end the program; closing the window does the same\n"
-    "\n"
-    "It reads its data relative to the folder it is started in:\n"
-    "data/residenz.chk, data/residenz.cma, data/taverne.chk, data/taverne.cma\n"
-    "and the cube's Data/vrq.bmp (data and Data name one folder). A missing\n"
-    "screen file reads as zeros; without the cube bitmap it does not start.\n";
+// The help's width, that of the narrowest terminal.
+static const size_t HELP_COLUMNS = 76;
+
+// The help up to its sample-data hint; the screens are named from their list.
+static std::string HelpHead()
+{
+    return "usage: orvessa [--help | --version]\n"
+           "\n"
+           "Orvessa draws a 2D game's palettised screens in front of a spinning\n"
+           "textured cube through OpenGL, in an 800 x 600 window.\n"
+           "\n"
+           "Keys:\n"
+           "  any key   show the next screen (" + ScreenNamesInWords() + " take turns)\n"
+           "  F1        switch between the window and fullscreen 800 x 600\n"
+           "  Escape    end the program; closing the window does the same\n"
+           "\n" +
+           FillLines("It reads its data relative to the folder it is started in: " + ScreenFilesInWords("data/") +
+                         " and the cube's Data/vrq.bmp (data and Data name one folder). A missing screen "
+                         "file reads as zeros; without the cube bitmap it does not start.",
+                     HELP_COLUMNS);
+}
 
 #ifdef _WIN32
 static const char HELP_TAIL[] =
@@ -192,7 +199,7 @@ static std::string HelpText()
 {
     std::string hint = SampleDataHint();
     hint[0] = char(hint[0] - 'a' + 'A');
-    return HELP_HEAD + hint + ".\n" + HELP_TAIL;
+    return HelpHead() + hint + ".\n" + HELP_TAIL;
 }
 
 // "/?", the help Windows' own commands answer; a path on Linux.

@@ -26,17 +26,22 @@
 #include "screen/screen_buffer.h"
 #include "screen/screen_pair.h"
 
-static const char CHECK_HELP[] =
-    "usage: orvessa-data check DIR\n"
-    "\n"
-    "Says, one line a file, what orvessa started in DIR will make of the files\n"
-    "it reads (DIR/data/residenz.chk, .cma, DIR/data/taverne.chk, .cma and\n"
-    "DIR/Data/vrq.bmp, names found ignoring case as orvessa finds them): found\n"
-    "or missing, its size against the expected one, and what orvessa does with\n"
-    "it. Exit status 1 when orvessa would not start (no usable cube bitmap) or\n"
-    "would show a screen partly or wholly filled with zeros; else 0. A DIR that\n"
-    "holds the data files itself, without a data folder, is said to be one.\n"
-    "  orvessa-data check .\n";
+// The screens are named from their list; the paragraph is filled to the
+// help's width (the manual page fills it again).
+static std::string CheckHelp()
+{
+    return "usage: orvessa-data check DIR\n"
+           "\n" +
+           FillLines("Says, one line a file, what orvessa started in DIR will make of the files it reads (" +
+                         ScreenFilesInWords("DIR/data/") +
+                         " and DIR/Data/vrq.bmp, names found ignoring case as orvessa finds them): found or "
+                         "missing, its size against the expected one, and what orvessa does with it. Exit "
+                         "status 1 when orvessa would not start (no usable cube bitmap) or would show a screen "
+                         "partly or wholly filled with zeros; else 0. A DIR that holds the data files itself, "
+                         "without a data folder, is said to be one.",
+                     HELP_COLUMNS) +
+           "  orvessa-data check .\n";
+}
 
 #ifdef _WIN32
 // What separates the folders of the names check composes itself.
@@ -426,7 +431,7 @@ static void SayLooseDataFiles(const std::string& folder, const std::vector<std::
 int RunCheck(int argc, char** argv)
 {
     if (argc == 1 && IsHelpArgument(argv[0])) {
-        PrintOut(CHECK_HELP);
+        PrintOut(CheckHelp());
         return EXIT_DONE;
     }
     if (argc != 1 || (argv[0][0] == '-' && argv[0][1] != '\0')) {

@@ -41,7 +41,9 @@ void ReportUsage(const char* subcommand, const std::string& text);
 // blank; plain lines are paragraphs; an indented "TERM  text" line (two
 // spaces after the term) is a tagged item; any other indented line is an
 // example, set as typed; "640 x 480" becomes a times sign there.
-// scripts/test-package checks the page man shows.
+// scripts/test-package checks the page man shows. A paragraph made from
+// lists (the screens of ScreenImageList) is filled to HELP_COLUMNS.
+constexpr size_t HELP_COLUMNS = 76;
 // True when the argument asks for help ("--help" or "-h"; on Windows also "/?").
 bool IsHelpArgument(const char* argument);
 

@@ -2,22 +2,27 @@
 // complete data folder.
 #include <cstdio>
 
+#include "files/names.h"
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/sample_data.h"
 
-static const char SAMPLE_HELP[] =
-    "usage: orvessa-data sample DIR\n"
-    "\n"
-    "Writes a complete sample data folder into DIR (made when missing): the\n"
-    "screens residenz and taverne (residenz.chk, residenz.cma, taverne.chk,\n"
-    "taverne.cma) and the cube bitmap vrq.bmp. Existing files of those names\n"
-    "are replaced. Run orvessa in the folder that holds DIR, named data.\n";
+// The screens are named from their list.
+static std::string SampleHelp()
+{
+    return "usage: orvessa-data sample DIR\n"
+           "\n" +
+           FillLines("Writes a complete sample data folder into DIR (made when missing): the screens " +
+                         ScreenNamesInWords() + " (" + ScreenFilesInWords("") +
+                         ") and the cube bitmap vrq.bmp. Existing files of those names are replaced. Run "
+                         "orvessa in the folder that holds DIR, named data.",
+                     HELP_COLUMNS);
+}
 
 // Writes the sample folder through the generators the tests use too.
 int RunSample(int argc, char** argv)
 {
     if (argc == 1 && IsHelpArgument(argv[0])) {
-        PrintOut(SAMPLE_HELP);
+        PrintOut(SampleHelp());
         return EXIT_DONE;
     }
     if (argc != 1 || argv[0][0] == '-') {
