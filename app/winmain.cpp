@@ -9,7 +9,8 @@
 
 #include "app/command_line.h"
 #include "files/names.h"
-#include "platform/seams.h"
+#include "platform/win32.h"
+#include "seams/faults.h"
 #include "render/display_settings.h"
 #include "render/draw.h"
 #include "screen/loader.h"

@@ -10,7 +10,7 @@
 #include "files/data_file.h"
 #include "files/data_places.h"
 #include "files/native_files.h"
-#include "platform/seams.h"
+#include "platform/win32.h"
 
 RgbImage* auxDIBImageLoadA(const char* path)
 {

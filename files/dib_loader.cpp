@@ -12,7 +12,7 @@
 
 #include "files/data_file.h"
 #include "files/dib_decode.h"
-#include "platform/seams.h"
+#include "seams/faults.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // cause to standard error as one line ("orvessa: <call>: <cause>").
 //
 // What is not Win32 lives elsewhere: the program's files (the data-file
-// open, the bitmap loader) in files/, the link-time seams in seams.h.
+// open, the bitmap loader) in files/, the failure seam in seams/faults.h.
 //
 // Longer than our other files on purpose: it is one contract, and the
 // Win32 types and constants the prototypes use belong to it.

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 

@@ -4,7 +4,7 @@
 // The calls' contracts stand beside their prototypes in platform/win32.h.
 #include <cstdio>
 
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "platform/sdl/sdl_video.h"
 
 // Whether an offered mode is the requested size with at least the requested depth.

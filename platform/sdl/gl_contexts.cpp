@@ -4,7 +4,7 @@
 // The calls' contracts stand beside their prototypes in platform/win32.h.
 #include <algorithm>
 
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "platform/sdl/sdl_video.h"
 
 // Whether the handle is a context that has not been deleted.

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "platform/sdl/sdl_video.h"
 
 // How far an offer overshoots the request, or -1 when it falls short.

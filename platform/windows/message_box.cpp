@@ -1,6 +1,6 @@
 // The program's message boxes: user32's own, with standard error as the
 // fallback when no box can be shown (no desktop to show it on).
-#include "platform/seams.h"
+#include "platform/win32.h"
 
 #include <cstdio>
 

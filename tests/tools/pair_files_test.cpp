@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "screen/decoder.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_pair.h"

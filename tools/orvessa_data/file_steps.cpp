@@ -27,7 +27,7 @@
 #endif
 
 #include "files/native_files.h"
-#include "platform/seams.h"
+#include "seams/faults.h"
 #include "tools/orvessa_data/data_tool.h"
 
 // True when the seam refuses the call; errno then says why.

@@ -1,5 +1,5 @@
 // The system calls a screen pair is written with, one function apiece, each
-// asking the platform layer's failure seam (InjectedFailure, platform/seams.h)
+// asking the failure seam (InjectedFailure, seams/faults.h)
 // by its name first, so that a test can refuse any one of them (or stop the
 // writer there); the tool links the side that never fails. Each returns as
 // the call would, errno set. Every Windows call of the writer is in here,

@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/seams.h"
 #include "platform/win32.h"
+#include "seams/faults.h"
 
 static struct {
     std::mutex lock;

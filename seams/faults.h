@@ -1,19 +1,10 @@
-// Link-time seams: the two calls whose definition a program chooses by what
-// it links. The program links the real ones (each backend's message_box.cpp,
-// faults_none.cpp); the tests link tests/support/seams/' recorder and injector;
-// the data tool links its own (tools/orvessa_data/seams.cpp).
+// The failure seam: InjectedFailure asks whether a test wants an operation
+// to fail this once. Its definition is chosen by what a program links:
+// the programs link seams/no_faults.cpp (nothing ever fails), the tests
+// tests/support/seams/test_seams.cpp (fails on request), and the tool's
+// write-stage test its own (tests/tools/pair_files_test.cpp). This is the
+// house's bottom room: every room may include it, and it includes nothing.
 #pragma once
-
-#include "platform/win32.h"
-
-#ifdef _WIN32
-// On Windows user32 already defines MessageBoxA, so the seam goes by a name
-// of its own. The build puts this header in front of every source that can
-// reach the contract (platform/CMakeLists.txt), so the shell's calls and
-// every seam's definition mean the seam under the Win32 name.
-int PlatformMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-#define MessageBoxA PlatformMessageBoxA
-#endif
 
 // Every operation a test can make fail, one name each: the product asks
 // InjectedFailure with one of them, and the tests' seam refuses any name
