@@ -24,7 +24,6 @@
 #include "tests/support/shell/x_states.h"
 
 static const int RESIDENZ = 0;
-static const int TAVERNE = 1;
 
 // A key pressed right after an image shows waits out the rest of the
 // loader's pause of 1,000 ms, then a decode and a frame or two; 500 ms more

@@ -30,8 +30,11 @@
 
 namespace {
 
+// The first screen, and the ones each key shows after it (taverne, then
+// residenz again, while there are two).
 const int RESIDENZ = 0;
-const int TAVERNE = 1;
+const int NEXT_SCREEN = NextScreenEntry(RESIDENZ);
+const int SCREEN_AFTER_NEXT = NextScreenEntry(NEXT_SCREEN);
 
 // A key pressed right after an image shows waits out the rest of the
 // loader's pause of 1,000 ms, then a decode and a frame or two; 500 ms more
@@ -194,13 +197,13 @@ TEST_P(KeyScenarioTest, ShowsResidenzThenEachKeyTheOtherScreenWithinASecondAndEs
     // loader's pause: the longest a key can wait.
     auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(TapKeyOn(session.display, window, XK_space));
-    long long seen = KeyToOtherScreenMs(session.display, window, RESIDENZ, TAVERNE, pressed,
+    long long seen = KeyToOtherScreenMs(session.display, window, RESIDENZ, NEXT_SCREEN, pressed,
                                         KEY_TO_IMAGE_BOUND_MS);
     printf("the other image first seen after %lld ms\n", seen);
     ASSERT_GE(seen, 0) << "a key must be noticed within a second: not within "
                        << KEY_TO_IMAGE_BOUND_MS << " ms";
     ASSERT_TRUE(TapKeyOn(session.display, window, XK_a));
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreen(session.display, window, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(&session, window), 0);
 }
@@ -267,15 +270,15 @@ TEST_P(ModeScenarioTest, F1SwitchesToFullscreenAndBackShowingTheCurrentImage)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(shown == RESIDENZ || shown == TAVERNE) << shown;
-    EXPECT_TRUE(WaitForScreen(display, fullscreen, TAVERNE, PICTURE_WAIT_MS));
+    EXPECT_TRUE(shown == RESIDENZ || shown == NEXT_SCREEN) << shown;
+    EXPECT_TRUE(WaitForScreen(display, fullscreen, NEXT_SCREEN, PICTURE_WAIT_MS));
 
     Window windowed = SwitchWithF1(fullscreen);
     ASSERT_NE(windowed, 0u);
     EXPECT_FALSE(HasNetWmState(display, windowed, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(IsFramed(display, windowed), managed);
     EXPECT_TRUE(CursorHiddenSettles(display, false));
-    EXPECT_TRUE(WaitForScreen(display, windowed, RESIDENZ, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreen(display, windowed, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(&session, windowed), 0);
 }
@@ -357,7 +360,7 @@ TEST_P(ModeScenarioTest, RefusedFullscreenModeAsksAndYesGoesOnWindowedAndNoEndsW
     EXPECT_FALSE(HasNetWmState(session.display, windowed, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(IsFramed(session.display, windowed), GetParam() == Desktop::Openbox);
     // The F1 key-down also asked for the other image.
-    EXPECT_TRUE(WaitForScreen(session.display, windowed, TAVERNE, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreen(session.display, windowed, NEXT_SCREEN, PICTURE_WAIT_MS));
 
     ASSERT_TRUE(PressKeyOn(session.display, windowed, XK_F1));
     ASSERT_NE(FindWindowByTitle(session.display, QUESTION_CAPTION, WINDOW_WAIT_MS), 0u);

@@ -293,9 +293,10 @@ class ScreenDecoderBadInput : public ScreenDecoder, public ::testing::WithParamI
 TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
 {
     const BadInputCase& c = GetParam();
-    screenIndex = 1;
-    ASSERT_TRUE(WriteBytes("data/taverne.chk", PatternBytes(SCREEN_PIXELS, 10)));
-    ASSERT_TRUE(WriteBytes("data/taverne.cma", PatternBytes(COLOUR_MAP_BYTES, 11)));
+    const ScreenImageFiles& last = ScreenImageList[SCREEN_COUNT - 1];
+    screenIndex = SCREEN_COUNT - 1;
+    ASSERT_TRUE(WriteBytes(last.indexFile, PatternBytes(SCREEN_PIXELS, 10)));
+    ASSERT_TRUE(WriteBytes(last.colourMapFile, PatternBytes(COLOUR_MAP_BYTES, 11)));
     DecodeNextScreen();
     ASSERT_EQ(screenIndex, 0);
     memset(store.data(), 255, store.size());
@@ -340,7 +341,7 @@ TEST_P(ScreenDecoderBadInput, ReadsWhatThereIsAndCountsTheRestAsZero)
     DecodeNextScreen();
     EXPECT_TRUE(DecodedImage() == ExpandByHand(indices, colourMap));
     EXPECT_TRUE(TailUntouched());
-    EXPECT_EQ(screenIndex, 1);
+    EXPECT_EQ(screenIndex, NextScreenEntry(0));
 }
 
 const BadInputCase BAD_INPUT_CASES[] = {
@@ -362,8 +363,11 @@ TEST_F(ScreenDecoder, NoDataFolderDecodesBlackAndStillAdvances)
     DecodeNextScreen();
     EXPECT_TRUE(DecodedImage() == Bytes(SCREEN_IMAGE_BYTES, 0));
     EXPECT_TRUE(TailUntouched());
-    EXPECT_EQ(screenIndex, 1);
-    DecodeNextScreen();
+    EXPECT_EQ(screenIndex, NextScreenEntry(0));
+    // Round to the first again, every entry as black.
+    for (int entry = 1; entry < SCREEN_COUNT; ++entry) {
+        DecodeNextScreen();
+    }
     EXPECT_EQ(screenIndex, 0);
 }
 
