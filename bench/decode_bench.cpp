@@ -39,7 +39,7 @@ static void PrepareInputs()
     bench.colourMap.resize(COLOUR_MAP_BYTES);
     bench.output.resize(SCREEN_IMAGE_BYTES);
     bench.reference.resize(SCREEN_IMAGE_BYTES);
-    MakeSampleScreen(0, bench.indices.data(), bench.colourMap.data());
+    MakeSampleScreenImage(0, bench.indices.data(), bench.colourMap.data());
     for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
         const unsigned char* colour = &bench.colourMap[3 * size_t(bench.indices[n])];
         bench.reference[3 * n] = colour[0];
@@ -152,7 +152,7 @@ static bool EnterDataFolder()
     }
     for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        MakeSampleScreenImage(entry, indices.data(), colourMap.data());
         FILE* index = fopen(ScreenImageList[entry].indexFile, "wb");
         FILE* map = fopen(ScreenImageList[entry].colourMapFile, "wb");
         if (!index || !map) {

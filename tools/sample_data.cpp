@@ -221,7 +221,7 @@ const SampleDrawing SAMPLE_DRAWINGS[] = {
 static_assert(sizeof SAMPLE_DRAWINGS / sizeof SAMPLE_DRAWINGS[0] == SCREEN_COUNT,
               "each screen of ScreenImageList has a sample drawing");
 
-void MakeSampleScreen(int entry, unsigned char* indices, unsigned char* colourMap)
+void MakeSampleScreenImage(int entry, unsigned char* indices, unsigned char* colourMap)
 {
     const SampleDrawing& drawing = SAMPLE_DRAWINGS[entry];
     memset(colourMap, 0, COLOUR_MAP_BYTES);
@@ -337,7 +337,7 @@ bool WriteSampleDataFolder(const char* folder)
     }
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
-        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        MakeSampleScreenImage(entry, indices.data(), colourMap.data());
         const ScreenImageFiles& files = ScreenImageList[entry];
         if (!WriteWholeFile(base + "/" + DataFileName(files.indexFile), indices.data(), indices.size()) ||
             !WriteWholeFile(base + "/" + DataFileName(files.colourMapFile), colourMap.data(),

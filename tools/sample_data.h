@@ -28,7 +28,7 @@ static_assert(sizeof SAMPLE_SIGNATURE / sizeof SAMPLE_SIGNATURE[0] == SCREEN_COU
 
 // Screen entry 0 (residenz) or 1 (taverne) of ScreenImageList: 307,200 colour-map indices, top
 // row first, and the 768-byte colour map. Each uses every one of its 256 colours.
-void MakeSampleScreen(int entry, unsigned char* indices, unsigned char* colourMap);
+void MakeSampleScreenImage(int entry, unsigned char* indices, unsigned char* colourMap);
 
 // The cube bitmap: 256 x 256, an 8 x 8 checker of gold and blue with a large
 // black "F" (showing up, down and mirror images) inside a red border

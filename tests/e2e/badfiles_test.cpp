@@ -144,7 +144,7 @@ TEST_P(BadFileTest, ShowsTheZeroFilledScreenAndEndsWithZeroOnEscape)
 {
     const BadFileCase& badFile = GetParam();
     ASSERT_TRUE(OpenSession("1024x768x24", &session));
-    ASSERT_TRUE(WriteFixtureScreen(session.folder, 0));
+    ASSERT_TRUE(WriteFixturePair(session.folder, 0));
     ASSERT_TRUE(ApplyContent(session.folder + "/" + badFile.file, badFile.content));
 
     ASSERT_TRUE(LaunchProgram(&session));
@@ -170,8 +170,8 @@ struct ChangedFileTest : BadFileTest {};
 TEST_F(ChangedFileTest, EachDecodeFollowsTheFilesAsTheyAreThen)
 {
     ASSERT_TRUE(OpenSession("1024x768x24", &session));
-    ASSERT_TRUE(WriteFixtureScreen(session.folder, 0));
-    ASSERT_TRUE(WriteFixtureScreen(session.folder, 1));
+    ASSERT_TRUE(WriteFixturePair(session.folder, 0));
+    ASSERT_TRUE(WriteFixturePair(session.folder, 1));
     ASSERT_TRUE(LaunchProgram(&session));
     Window window = WaitForProgramWindow(&session);
     ASSERT_NE(window, 0u);

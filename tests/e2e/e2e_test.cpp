@@ -84,7 +84,7 @@ TEST_F(ProgramTest, ScreenSaverStaysOffWhileItRunsAndComesOnAfterItEnds)
     Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(XScreenSaverQueryExtension(session.display, &eventBase, &errorBase));
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     XSetScreenSaver(session.display, 1, 0, DontPreferBlanking, AllowExposures);
     XSync(session.display, False);
     // Three times the timeout without input.
@@ -108,7 +108,7 @@ TEST_F(ProgramTest, TwentyF1PressesInARowLeaveItRunningAndDrawing)
 {
     Window window = Start("800x600x16");
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     for (int press = 0; press < 20; ++press) {
         SCOPED_TRACE(press);
         window = SwitchWithF1(window);
@@ -125,7 +125,7 @@ TEST_F(ProgramTest, MinimisingStopsDrawingAndRestoringResumesIt)
 {
     Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     ASSERT_TRUE(WaitUntilDrawing(session.display, window, PICTURE_WAIT_MS));
 
     ASSERT_TRUE(MarkMinimised(session.display, window, true));

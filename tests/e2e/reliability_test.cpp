@@ -135,8 +135,8 @@ TEST_P(SpecialFileTest, CountsAsAFileThatCannotBeOpenedAndNeverHolds)
 {
     const SpecialFileCase& special = GetParam();
     ASSERT_TRUE(OpenSession("1024x768x24", &session));
-    ASSERT_TRUE(WriteFixtureScreen(session.folder, 0));
-    ASSERT_TRUE(WriteFixtureScreen(session.folder, 1));
+    ASSERT_TRUE(WriteFixturePair(session.folder, 0));
+    ASSERT_TRUE(WriteFixturePair(session.folder, 1));
     ASSERT_TRUE(MakeSpecialFile(session.folder + "/" + special.file, special, &socketFd));
     ASSERT_TRUE(LaunchProgram(&session));
 
@@ -207,7 +207,7 @@ const char* const LOADER_STATE_NAMES[] = {"Pausing", "WaitingForAnUploadMinimise
 // Brings the loader of the running program, its window given, into the state.
 void BringLoaderTo(ProgramSession* session, Window window, LoaderState state)
 {
-    ASSERT_TRUE(WaitForScreen(session->display, window, 0, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session->display, window, 0, PICTURE_WAIT_MS));
     if (state == LoaderState::WaitingForUploadWhileMinimised) {
         ASSERT_TRUE(MarkMinimised(session->display, window, true));
         ASSERT_TRUE(WaitUntilStill(session->display, window, PICTURE_WAIT_MS));
@@ -222,7 +222,7 @@ void BringLoaderTo(ProgramSession* session, Window window, LoaderState state)
         // It is the loader that is held: the window still draws, but a key
         // asks for the other screen in vain for more than two of its pauses.
         ASSERT_TRUE(TapKeyOn(session->display, window, XK_space));
-        EXPECT_FALSE(WaitForScreen(session->display, window, 1, 2500));
+        EXPECT_FALSE(WaitForScreenImage(session->display, window, 1, 2500));
         EXPECT_TRUE(WaitUntilDrawing(session->display, window, PICTURE_WAIT_MS));
     }
 }
@@ -368,7 +368,7 @@ TEST_F(BitmapBombTest, IsRefusedWithinTheMemoryOfANormalStart)
     ASSERT_TRUE(LaunchProgram(&session));
     Window window = WaitForProgramWindow(&session);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, 0, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, 0, PICTURE_WAIT_MS));
     ASSERT_EQ(EndWithEscape(&session, window), 0);
     long normalKb = session.run.peakResidentKb;
     ASSERT_GT(normalKb, 0);

@@ -129,7 +129,7 @@ long long KeyToOtherScreenMs(Display* display, Window window, int oldScreen, int
     CapturedImage image;
     while (steady_clock::now() < deadline) {
         long long begun = duration_cast<milliseconds>(steady_clock::now() - pressed).count();
-        int shown = CaptureWindow(display, window, &image) ? ShownScreen(image) : SCREEN_NONE;
+        int shown = CaptureWindow(display, window, &image) ? ShownScreenImage(image) : SCREEN_NONE;
         if (shown == oldScreen && begun > boundMs) {
             printf("the old screen still showed %lld ms after the key\n", begun);
             return -1;
@@ -191,7 +191,7 @@ TEST_P(KeyScenarioTest, ShowsResidenzThenEachKeyTheOtherScreenWithinASecondAndEs
 {
     Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
     // Pressed the moment the first image shows, the key falls early in the
     // loader's pause: the longest a key can wait.
@@ -203,7 +203,7 @@ TEST_P(KeyScenarioTest, ShowsResidenzThenEachKeyTheOtherScreenWithinASecondAndEs
     ASSERT_GE(seen, 0) << "a key must be noticed within a second: not within "
                        << KEY_TO_IMAGE_BOUND_MS << " ms";
     ASSERT_TRUE(TapKeyOn(session.display, window, XK_a));
-    ASSERT_TRUE(WaitForScreen(session.display, window, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(&session, window), 0);
 }
@@ -221,7 +221,7 @@ TEST_P(CloseScenarioTest, ShowsResidenzAndClosingTheWindowEndsWithZero)
     Window window = Start("800x600x24");
     ASSERT_NE(window, 0u);
     // Shown: the loader now sits in its pause, which the close must cut short.
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     ASSERT_TRUE(RequestClose(&program, window));
     EXPECT_EQ(ProgramExitStatus(&session), 0);
 }
@@ -239,7 +239,7 @@ TEST_P(ModeScenarioTest, F1SwitchesToFullscreenAndBackShowingTheCurrentImage)
 {
     Window window = Start("800x600x16");
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     const bool managed = GetParam() == Desktop::Openbox;
     Display* display = session.display;
     EXPECT_TRUE(CursorHiddenSettles(display, false));
@@ -266,19 +266,19 @@ TEST_P(ModeScenarioTest, F1SwitchesToFullscreenAndBackShowingTheCurrentImage)
     CapturedImage image;
     for (int attempt = 0; attempt < 400 && (shown == SCREEN_NONE); ++attempt) {
         if (CaptureWindow(display, fullscreen, &image)) {
-            shown = ShownScreen(image);
+            shown = ShownScreenImage(image);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(shown == RESIDENZ || shown == NEXT_SCREEN) << shown;
-    EXPECT_TRUE(WaitForScreen(display, fullscreen, NEXT_SCREEN, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreenImage(display, fullscreen, NEXT_SCREEN, PICTURE_WAIT_MS));
 
     Window windowed = SwitchWithF1(fullscreen);
     ASSERT_NE(windowed, 0u);
     EXPECT_FALSE(HasNetWmState(display, windowed, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(IsFramed(display, windowed), managed);
     EXPECT_TRUE(CursorHiddenSettles(display, false));
-    EXPECT_TRUE(WaitForScreen(display, windowed, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreenImage(display, windowed, SCREEN_AFTER_NEXT, PICTURE_WAIT_MS));
 
     EXPECT_EQ(EndWithEscape(&session, windowed), 0);
 }
@@ -308,7 +308,7 @@ TEST_P(ModeScenarioTest, F1OnALargerScreenChangesTheDisplayModeAndBackRestoresIt
     ASSERT_TRUE(Launch(&program));
     Window window = ReadyWindow(&program);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     EXPECT_TRUE(WindowIs(session.display, window, PROGRAM.windowedWidth, PROGRAM.windowedHeight));
 
     Window fullscreen = SwitchWithF1(window);
@@ -344,7 +344,7 @@ TEST_P(ModeScenarioTest, RefusedFullscreenModeAsksAndYesGoesOnWindowedAndNoEndsW
     ASSERT_TRUE(Launch(&program));
     Window window = ReadyWindow(&program);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
     // F1 is held until the question stands: the switch has begun.
     ASSERT_TRUE(PressKeyOn(session.display, window, XK_F1));
@@ -360,7 +360,7 @@ TEST_P(ModeScenarioTest, RefusedFullscreenModeAsksAndYesGoesOnWindowedAndNoEndsW
     EXPECT_FALSE(HasNetWmState(session.display, windowed, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(IsFramed(session.display, windowed), GetParam() == Desktop::Openbox);
     // The F1 key-down also asked for the other image.
-    EXPECT_TRUE(WaitForScreen(session.display, windowed, NEXT_SCREEN, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreenImage(session.display, windowed, NEXT_SCREEN, PICTURE_WAIT_MS));
 
     ASSERT_TRUE(PressKeyOn(session.display, windowed, XK_F1));
     ASSERT_NE(FindWindowByTitle(session.display, QUESTION_CAPTION, WINDOW_WAIT_MS), 0u);
@@ -424,7 +424,7 @@ TEST_P(ModeScenarioTest, AnUnpairedF1GivesAtMostOneSwitch)
         ASSERT_TRUE(Launch(&program));
         Window window = ReadyWindow(&program);
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+        ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
         ASSERT_TRUE(FocusWindow(session.display, window));
         if (key.sentPress) {
             ASSERT_TRUE(SendKeyEvent(session.display, window, XK_F1, true));
@@ -464,7 +464,7 @@ TEST_P(IgnoredArgumentsScenarioTest, OneLineNamesThemAndItRunsAsWithout)
     ASSERT_TRUE(Launch(&program, {"--fullscreen", "two words\tand a tab"}));
     Window window = ReadyWindow(&program);
     ASSERT_NE(window, 0u);
-    EXPECT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    EXPECT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     EXPECT_EQ(EndWithEscape(&session, window), 0);
     std::string output = OutputLines(session.run);
     EXPECT_EQ(Occurrences(output, "orvessa: ignoring the arguments '--fullscreen' 'two words?and a tab' "
@@ -509,7 +509,7 @@ TEST_P(BadBitmapTest, RunsOrTellsInItsBoxesAndEndsWithOne)
     if (badFile.runs) {
         Window window = ReadyWindow(&program);
         ASSERT_NE(window, 0u);
-        EXPECT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+        EXPECT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
         EXPECT_EQ(EndWithEscape(&session, window), 0);
         return;
     }

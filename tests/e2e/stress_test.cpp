@@ -54,7 +54,7 @@ TEST_F(StressTest, AThousandKeyPressesAtAutoRepeatSpeed)
     ASSERT_TRUE(OpenSession("1024x768x24", &session));
     Window window = Launch();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
     ASSERT_TRUE(FocusWindow(session.display, window));
 
     // Thirty presses a second, a key's auto-repeat rate, paced by the clock
@@ -73,7 +73,7 @@ TEST_F(StressTest, AThousandKeyPressesAtAutoRepeatSpeed)
             ASSERT_TRUE(CaptureWindow(session.display, window, &image));
             captures += 1;
             EXPECT_FALSE(ShowsMixedScreens(image)) << "press " << press;
-            int shown = ShownScreen(image);
+            int shown = ShownScreenImage(image);
             if (shown >= 0 && shown != lastShown) {
                 changes += 1;
                 lastShown = shown;
@@ -93,7 +93,7 @@ TEST_F(StressTest, TwoHundredFullscreenSwitchesOnA16BitScreen)
     ASSERT_TRUE(OpenSession("800x600x16", &session));
     Window window = Launch();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
+    ASSERT_TRUE(WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS));
 
     const int switches = 200;
     int captures = 0;
@@ -127,7 +127,7 @@ void CloseTwentyTimes(ProgramSession* session, CloseMoment moment)
         ASSERT_TRUE(LaunchProgram(session));
         Window window = WaitForProgramWindow(session);
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(WaitForScreen(session->display, window, RESIDENZ, PICTURE_WAIT_MS));
+        ASSERT_TRUE(WaitForScreenImage(session->display, window, RESIDENZ, PICTURE_WAIT_MS));
         // 0 to 1,140 ms: across a whole pause, so the request lands in
         // each of the loader's states in turn.
         auto delay = std::chrono::milliseconds(60 * run);

@@ -38,7 +38,7 @@ struct TapTest : ProgramSessionTest, ::testing::WithParamInterface<bool> {
             return 0;
         }
         Window window = WaitForProgramWindow(&session);
-        if (window == 0 || !WaitForScreen(session.display, window, RESIDENZ, PICTURE_WAIT_MS) ||
+        if (window == 0 || !WaitForScreenImage(session.display, window, RESIDENZ, PICTURE_WAIT_MS) ||
             !FocusWindow(session.display, window)) {
             return 0;
         }

@@ -250,7 +250,7 @@ TEST_F(ScreenDecoder, DecodesResidenzTaverneResidenzInTurn)
     std::vector<Bytes> expected(SCREEN_COUNT);
     for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        MakeSampleScreenImage(entry, indices.data(), colourMap.data());
         ASSERT_TRUE(WriteBytes(ScreenImageList[entry].indexFile, indices));
         ASSERT_TRUE(WriteBytes(ScreenImageList[entry].colourMapFile, colourMap));
         expected[size_t(entry)] = ExpandByHand(indices, colourMap);
@@ -406,7 +406,7 @@ TEST(SampleScreens, AreFullDistinctPictures)
     std::vector<Bytes> rgb(SCREEN_COUNT);
     for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
         Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        MakeSampleScreenImage(entry, indices.data(), colourMap.data());
         bool used[256] = {};
         for (unsigned char index : indices) {
             used[index] = true;

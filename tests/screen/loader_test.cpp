@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(WriteSampleDataFolder("data"));
         for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
             Bytes indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
-            MakeSampleScreen(entry, indices.data(), colourMap.data());
+            MakeSampleScreenImage(entry, indices.data(), colourMap.data());
             Bytes& expected = renderer.expected[size_t(entry)];
             expected.resize(SCREEN_IMAGE_BYTES);
             ExpandIndexedPixels(indices.data(), colourMap.data(), expected.data());

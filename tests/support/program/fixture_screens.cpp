@@ -7,9 +7,9 @@
 #include "screen/screen_buffer.h"
 
 
-const Colour FIXTURE_ZERO[2] = {{{255, 0, 255}}, {{255, 255, 0}}};
-const Colour FIXTURE_TOP[2] = {{{0, 255, 0}}, {{255, 128, 0}}};
-const Colour FIXTURE_BOTTOM[2] = {{{0, 255, 255}}, {{128, 0, 255}}};
+const Colour FIXTURE_ZERO[FIXTURE_ENTRIES] = {{{255, 0, 255}}, {{255, 255, 0}}};
+const Colour FIXTURE_TOP[FIXTURE_ENTRIES] = {{{0, 255, 0}}, {{255, 128, 0}}};
+const Colour FIXTURE_BOTTOM[FIXTURE_ENTRIES] = {{{0, 255, 255}}, {{128, 0, 255}}};
 
 // The names the program opens, which the sample folder uses as they are.
 std::string IndexFileOf(int entry)
@@ -44,7 +44,7 @@ std::vector<unsigned char> MakeFixtureColourMap(int entry)
 }
 
 // Both files of the entry.
-bool WriteFixtureScreen(const std::string& folder, int entry)
+bool WriteFixturePair(const std::string& folder, int entry)
 {
     return WriteBytes(folder + "/" + IndexFileOf(entry), MakeFixtureIndexFile(entry)) &&
            WriteBytes(folder + "/" + ColourMapFileOf(entry), MakeFixtureColourMap(entry));

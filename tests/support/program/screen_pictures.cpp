@@ -22,7 +22,7 @@ int CountColour(const CapturedImage& image, const Colour& colour)
 }
 
 // The first sample screen whose signature shows enough, else white or none.
-int ShownScreen(const CapturedImage& image)
+int ShownScreenImage(const CapturedImage& image)
 {
     // A few hundred pixels of a 160 x 120 patch: enough to be sure, little
     // enough to count while most of the quad has swung out of the window.
@@ -39,12 +39,12 @@ int ShownScreen(const CapturedImage& image)
 }
 
 // Captures until one shows the screen or the time is up.
-bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs)
+bool WaitForScreenImage(Display* display, Window window, int screen, int timeoutMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     CapturedImage image;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (CaptureWindow(display, window, &image) && ShownScreen(image) == screen) {
+        if (CaptureWindow(display, window, &image) && ShownScreenImage(image) == screen) {
             return true;
         }
         std::this_thread::sleep_for(pollInterval);
@@ -149,7 +149,7 @@ static const std::vector<int>& ExclusiveColours()
     std::vector<unsigned char> indices(SCREEN_PIXELS);
     std::vector<unsigned char> colourMap(COLOUR_MAP_BYTES);
     for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
-        MakeSampleScreen(entry, indices.data(), colourMap.data());
+        MakeSampleScreenImage(entry, indices.data(), colourMap.data());
         for (unsigned char index : indices) {
             int& user = used[size_t(KeyOf(&colourMap[3 * index]))];
             user = user == NO_OWNER || user == entry ? entry : shared;

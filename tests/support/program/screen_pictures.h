@@ -20,9 +20,9 @@ constexpr int SCREEN_COLOUR_TOLERANCE = 24;
 // entry can ever be taken for them.
 constexpr int SCREEN_NONE = -1;
 constexpr int SCREEN_WHITE = -2;
-int ShownScreen(const CapturedImage& image);
+int ShownScreenImage(const CapturedImage& image);
 // Polls captures of the window until one shows the screen image, within timeoutMs.
-bool WaitForScreen(Display* display, Window window, int screen, int timeoutMs);
+bool WaitForScreenImage(Display* display, Window window, int screen, int timeoutMs);
 
 // An RGB colour a capture is searched for.
 struct Colour {
