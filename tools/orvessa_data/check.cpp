@@ -34,7 +34,9 @@ static const char CHECK_HELP[] =
     "DIR/Data/vrq.bmp, names found ignoring case as orvessa finds them): found\n"
     "or missing, its size against the expected one, and what orvessa does with\n"
     "it. Exit status 1 when orvessa would not start (no usable cube bitmap) or\n"
-    "would show a screen partly or wholly filled with zeros; else 0. A DIR that\n"
+    "would show a screen partly or wholly filled with zeros; else 0. One line\n"
+    "says whether the two screens share one colour map (the same 768 bytes of\n"
+    "colours), as a game's screens do for its palette effects. A DIR that\n"
     "holds the data files itself, without a data folder, is said to be one.\n"
     "  orvessa-data check .\n";
 
@@ -198,6 +200,48 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
     PrintOut(line + "\n");
     SayTwins(colourMap);
     return whole;
+}
+
+// The 768 colour bytes the program shows a pair in (its .cma's, or the
+// index file's copy of them); false when it would show zeros for some.
+static bool ShownColours(const ScreenImageFiles& entry, std::vector<unsigned char>* colours)
+{
+    std::vector<unsigned char> indexFile(INDEX_FILE_READ_BYTES), colourMapFile(COLOUR_MAP_FILE_READ_BYTES);
+    ScreenPairRead read;
+    ReadScreenPair(entry.indexFile, entry.colourMapFile, indexFile.data(), colourMapFile.data(), &read);
+    colours->assign(colourMapFile.begin(), colourMapFile.begin() + COLOUR_MAP_BYTES);
+    return read.coloursFromIndexFile || read.colourMapBytes == COLOUR_MAP_BYTES;
+}
+
+// A pair's name without its file's extension: data/residenz.
+static std::string PairNameOf(const char* fileName)
+{
+    std::string name = ShownName(fileName);
+    return name.substr(0, name.size() - 4);
+}
+
+// One line on whether the two screens are shown in one colour map, as a
+// game's screens are: a palette effect meant for both works only then.
+// Nothing when either would show zeros for its colours.
+static void SayWhetherScreensShareColours()
+{
+    std::string first = PairNameOf(ScreenImageList[0].indexFile);
+    std::string second = PairNameOf(ScreenImageList[1].indexFile);
+    std::vector<unsigned char> firstColours, secondColours;
+    if (!ShownColours(ScreenImageList[0], &firstColours) || !ShownColours(ScreenImageList[1], &secondColours)) {
+        return;
+    }
+    if (firstColours == secondColours) {
+        PrintOut(first + " and " + second + " share one colour map (the same 768 bytes)\n");
+        return;
+    }
+    int differing = 0;
+    for (size_t i = 0; i < COLOUR_MAP_BYTES; i += 3) {
+        differing += memcmp(&firstColours[i], &secondColours[i], 3) != 0;
+    }
+    PrintOut(first + " and " + second + " have colour maps of their own (" + std::to_string(differing) +
+             " of 256 entries differ); to share one, import onto it: orvessa-data import --palette " + first +
+             " PICTURE " + second + "\n");
 }
 
 // True for the power-of-two sides OpenGL 1.1 textures need.
@@ -449,6 +493,7 @@ int RunCheck(int argc, char** argv)
     for (const ScreenImageFiles& entry : ScreenImageList) {
         screensWhole = CheckScreenPair(entry) && screensWhole;
     }
+    SayWhetherScreensShareColours();
     bool starts = CheckCubeBitmap();
     std::string folder = argv[0];
     SayWhereTheDataFolderIs(folder);
