@@ -294,6 +294,7 @@ const ImportCase IMPORT_CASES[] = {
     {"TiedColoursDithered", {"import", "ties.png", "data/taverne"}, 0},
     {"TiedColoursOddFit", {"import", "--fit", "ties-odd.png", "data/taverne"}, 0},
     {"TiedColoursOddFill", {"import", "--fill", "ties-odd.png", "data/taverne"}, 0},
+    {"PhotoFillOntoResidenzColours", {"import", "--fill", "--palette", "data/residenz", "photo.jpg", "data/taverne"}, 0},
     {"WrongSize", {"import", "photo.jpg", "data/taverne"}, 1},
     {"TruncatedJpeg", {"import", "--fill", "cut.jpg", "data/taverne"}, 1},
     {"DamagedPng", {"import", "bad.png", "data/taverne"}, 1},
