@@ -1,5 +1,6 @@
-// orvessa-data import IMAGE BASE: a PNG, JPEG or BMP turned into a screen pair,
-// scaled when asked to, its colours kept or reduced to 256.
+// orvessa-data import IMAGE BASE: a picture turned into a screen pair,
+// scaled when asked to, its colours kept, reduced to 256, or put onto a
+// colour map that is given.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,23 +21,39 @@
 #include "tools/orvessa_data/screen_files.h"
 
 static const char IMPORT_HELP[] =
-    "usage: orvessa-data import [--fit | --fill] [--no-dither] IMAGE BASE\n"
+    "usage: orvessa-data import [--fit | --fill] [--no-dither] [--palette MAP] IMAGE BASE\n"
     "\n"
-    "Reads IMAGE (PNG, JPEG or BMP) and writes the screen pair BASE.chk (640 x 480\n"
-    "colour indices, top row first) and BASE.cma (256 RGB colours), e.g.\n"
+    "Reads IMAGE and writes the screen pair BASE.chk (640 x 480 colour indices,\n"
+    "top row first) and BASE.cma (256 RGB colours), e.g.\n"
     "  orvessa-data import photo.jpg data/taverne\n"
     "(BASE may end in .chk or .cma: data/taverne.chk is data/taverne.)\n"
     "\n"
-    "IMAGE must be a regular file of at most 256 MiB; its kind is told by its\n"
-    "first bytes, not its name. A BMP is read by orvessa's own bitmap loader:\n"
-    "what orvessa shows on its cube, import takes.\n"
+    "IMAGE is a PNG, JPEG, BMP, GIF (its first frame), PCX, LBM (ILBM or PBM)\n"
+    "or colour-mapped TGA picture, a regular file of at most 256 MiB; its kind\n"
+    "is told by its first bytes, not its name. A BMP is read by orvessa's own\n"
+    "bitmap loader: what orvessa shows on its cube, import takes.\n"
     "\n"
     "An image of 640 x 480 is used as it is; any other size needs one of\n"
     "  --fit        scale it to fit inside the screen, centred on black bars\n"
     "  --fill       scale it to cover the screen, cropping the centre\n"
-    "An image of at most 256 colours keeps them exactly; any other is reduced\n"
-    "to 256 colours by libimagequant, dithered unless told otherwise:\n"
+    "An indexed picture (a palette PNG, a GIF, PCX, LBM or colour-mapped TGA)\n"
+    "of 640 x 480 keeps its indices and colour map; scaled, it keeps its colour\n"
+    "map and its pixels are put onto it anew. Any other image of at most 256\n"
+    "colours keeps them exactly; any other is reduced to 256 colours by\n"
+    "libimagequant, dithered unless told otherwise:\n"
     "  --no-dither  give each pixel the nearest of the 256 colours instead\n"
+    "\n"
+    "A game's screens share one colour map, and its palette effects rely on\n"
+    "the indices. To make a screen for such a map:\n"
+    "  --palette MAP  put the picture onto MAP's 256 colours, kept as BASE.cma\n"
+    "MAP is a .cma file (its first 768 bytes), a pair's BASE (its .cma) or an\n"
+    "indexed picture (its colour map). Its colours are written byte for byte\n"
+    "and in their order, and each pixel is given one of them, dithered unless\n"
+    "--no-dither; a picture whose colours are all in MAP gets their indices\n"
+    "exactly (of equal colours, the lowest). Two pictures onto one colour map:\n"
+    "  orvessa-data import --fill --palette game.cma hall.png data/residenz\n"
+    "  orvessa-data import --fill --palette data/residenz inn.jpg data/taverne\n"
+    "\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
     "at all: on any failure, Ctrl-C or kill the old pair is left as it was or\n"
     "the new one is whole, and no file of the attempt remains. Each file ends\n"
