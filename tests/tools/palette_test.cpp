@@ -165,9 +165,8 @@ TEST_F(PaletteTest, PicturesArePutOntoTheColourMapGivenWhicheverWayItIsNamed)
         arguments.insert(arguments.end(), {test.picture, "data/residenz"});
         ToolRun run = RunTool(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find(test.exact ? "onto the colour map given, every colour in it" : "onto the colour map given"),
-                  std::string::npos)
-            << run.out;
+        const char* how = test.exact ? "onto the colour map given, every colour in it" : "onto the colour map given";
+        EXPECT_NE(run.out.find(how), std::string::npos) << run.out;
         EXPECT_EQ(PictureBytesOf("data/residenz.cma"), colours);
         std::vector<unsigned char> indices = PictureBytesOf("data/residenz.chk");
         ASSERT_EQ(indices.size(), SCREEN_PIXELS);
@@ -201,8 +200,10 @@ TEST_F(PaletteTest, AMapThatIsNoneIsRefusedSayingWhatToGive)
         const char* message;
     } cases[] = {
         {"short.cma", "orvessa-data: short.cma: is 700 bytes, too short for a colour map of 768: give a .cma"},
-        {"photo.png", "orvessa-data: photo.png: is a picture of plain colours with no colour map of its own to give: give a .cma"},
-        {"data/nowhere", "orvessa-data: data/nowhere: there is no such file, nor a colour map data/nowhere.cma: give a .cma"},
+        {"photo.png",
+         "orvessa-data: photo.png: is a picture of plain colours with no colour map of its own to give: give a .cma"},
+        {"data/nowhere",
+         "orvessa-data: data/nowhere: there is no such file, nor a colour map data/nowhere.cma: give a .cma"},
         {"gone.cma", "orvessa-data: gone.cma: cannot be opened ("},
     };
     for (const Case& test : cases) {
