@@ -191,6 +191,15 @@ END {
     for (k = 1; k <= R; k++) { A[k] = fig("wine_import_ms_astronaut_jpg_fill", k); B[k] = fig("linux_import_ms_astronaut_jpg_fill", k); Q[k] = A[k] / B[k] }
     show("under Wine: orvessa-data.exe import --fill, docs/astronaut.jpg, start to exit", "ms", "the Linux build on one thread", "ms", "x", "<= 1.5x", "le", 1.5, "wine import")
   }
+  # import --palette onto the sample's colour maps beside ImageMagick's -remap
+  # onto the same colours (bench/palette_remap.sh), dithered and not.
+  split("photo_residenz photo_taverne drawing_residenz drawing_taverne photo_residenz_nodither photo_taverne_nodither drawing_residenz_nodither drawing_taverne_nodither", paletteCases, " ")
+  for (pc = 1; pc in paletteCases; pc++) {
+    c = paletteCases[pc]
+    if (!(("1", "palette_psnr_" c) in val)) continue
+    for (k = 1; k <= R; k++) { A[k] = fig("palette_psnr_" c, k); B[k] = fig("remap_psnr_" c, k); Q[k] = A[k] - B[k] }
+    show("import --palette PSNR, " c, "dB", "ImageMagick -remap", "dB", "db", ">= 0 dB", "ge", 0, "psnr remap " c)
+  }
   # Rows of further benchmarks go here, built from their figures as the rows above are.
 
   step("process start to main (exec, dynamic linking)", "step_loaded_ms", "bare_step_loaded_ms")

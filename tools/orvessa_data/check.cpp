@@ -37,7 +37,9 @@ static std::string CheckHelp()
                          " and DIR/Data/vrq.bmp, names found ignoring case as orvessa finds them): found or "
                          "missing, its size against the expected one, and what orvessa does with it. Exit "
                          "status 1 when orvessa would not start (no usable cube bitmap) or would show a screen "
-                         "partly or wholly filled with zeros; else 0. A DIR that holds the data files itself, "
+                         "partly or wholly filled with zeros; else 0. One line says whether the screens share "
+                         "one colour map (the same 768 bytes of colours), as a game's screens do for its "
+                         "palette effects. A DIR that holds the data files itself, "
                          "without a data folder, is said to be one.",
                      HELP_COLUMNS) +
            "  orvessa-data check .\n";
@@ -203,6 +205,60 @@ static bool CheckScreenPair(const ScreenImageFiles& entry)
     PrintOut(line + "\n");
     SayTwins(colourMap);
     return whole;
+}
+
+// The 768 colour bytes the program shows a pair in (its .cma's, or the
+// index file's copy of them); false when it would show zeros for some.
+static bool ShownColours(const ScreenImageFiles& entry, std::vector<unsigned char>* colours)
+{
+    std::vector<unsigned char> indexFile(INDEX_FILE_READ_BYTES), colourMapFile(COLOUR_MAP_FILE_READ_BYTES);
+    ScreenPairRead read;
+    ReadScreenPair(entry.indexFile, entry.colourMapFile, indexFile.data(), colourMapFile.data(), &read);
+    colours->assign(colourMapFile.begin(), colourMapFile.begin() + COLOUR_MAP_BYTES);
+    return read.coloursFromIndexFile || read.colourMapBytes == COLOUR_MAP_BYTES;
+}
+
+// A pair's name without its file's extension: data/residenz.
+static std::string PairNameOf(const char* fileName)
+{
+    std::string name = ShownName(fileName);
+    return name.substr(0, name.size() - 4);
+}
+
+// One line on whether the screens are shown in one colour map, as a game's
+// screens are: a palette effect meant for all works only then. When they
+// differ, a line for each screen whose map is not the first's. Nothing when
+// any would show zeros for its colours.
+static void SayWhetherScreensShareColours()
+{
+    std::vector<std::vector<unsigned char>> colours(SCREEN_COUNT);
+    std::string names;
+    for (int entry = 0; entry < SCREEN_COUNT; ++entry) {
+        if (!ShownColours(ScreenImageList[entry], &colours[size_t(entry)])) {
+            return;
+        }
+        names += (entry == 0 ? "" : entry + 1 == SCREEN_COUNT ? " and " : ", ") +
+                 PairNameOf(ScreenImageList[entry].indexFile);
+    }
+    if (std::all_of(colours.begin(), colours.end(), [&](const std::vector<unsigned char>& map) { return map == colours[0]; })) {
+        PrintOut(names + " share one colour map (the same 768 bytes)\n");
+        return;
+    }
+    std::string first = PairNameOf(ScreenImageList[0].indexFile);
+    for (int entry = 1; entry < SCREEN_COUNT; ++entry) {
+        const std::vector<unsigned char>& other = colours[size_t(entry)];
+        if (other == colours[0]) {
+            continue;
+        }
+        int differing = 0;
+        for (size_t i = 0; i < COLOUR_MAP_BYTES; i += 3) {
+            differing += memcmp(&colours[0][i], &other[i], 3) != 0;
+        }
+        std::string name = PairNameOf(ScreenImageList[entry].indexFile);
+        PrintOut(first + " and " + name + " have colour maps of their own (" + std::to_string(differing) +
+                 " of 256 entries differ); to share one, import onto it: orvessa-data import --palette " + first +
+                 " PICTURE " + name + "\n");
+    }
 }
 
 // True for the power-of-two sides OpenGL 1.1 textures need.
@@ -454,6 +510,7 @@ int RunCheck(int argc, char** argv)
     for (const ScreenImageFiles& entry : ScreenImageList) {
         screensWhole = CheckScreenPair(entry) && screensWhole;
     }
+    SayWhetherScreensShareColours();
     bool starts = CheckCubeBitmap();
     std::string folder = argv[0];
     SayWhereTheDataFolderIs(folder);

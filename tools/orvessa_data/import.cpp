@@ -1,5 +1,6 @@
-// orvessa-data import IMAGE BASE: a PNG, JPEG or BMP turned into a screen pair,
-// scaled when asked to, its colours kept or reduced to 256.
+// orvessa-data import IMAGE BASE: a picture turned into a screen pair,
+// scaled when asked to, its colours kept, reduced to 256, or put onto a
+// colour map that is given.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
+#include "tools/orvessa_data/palette_map.h"
 #include "tools/orvessa_data/quantise.h"
 #include "tools/orvessa_data/quantiser_threads.h"
 #include "tools/orvessa_data/resample.h"
@@ -19,23 +21,39 @@
 #include "tools/orvessa_data/pair_files.h"
 
 static const char IMPORT_HELP[] =
-    "usage: orvessa-data import [--fit | --fill] [--no-dither] IMAGE BASE\n"
+    "usage: orvessa-data import [OPTIONS] IMAGE BASE\n"
     "\n"
-    "Reads IMAGE (PNG, JPEG or BMP) and writes the screen pair BASE.chk (640 x 480\n"
-    "colour indices, top row first) and BASE.cma (256 RGB colours), e.g.\n"
+    "Reads IMAGE and writes the screen pair BASE.chk (640 x 480 colour indices,\n"
+    "top row first) and BASE.cma (256 RGB colours), e.g.\n"
     "  orvessa-data import photo.jpg data/taverne\n"
     "(BASE may end in .chk or .cma: data/taverne.chk is data/taverne.)\n"
     "\n"
-    "IMAGE must be a regular file of at most 256 MiB; its kind is told by its\n"
-    "first bytes, not its name. A BMP is read by orvessa's own bitmap loader:\n"
-    "what orvessa shows on its cube, import takes.\n"
+    "IMAGE must be a regular file of at most 256 MiB: a PNG, JPEG, BMP, GIF\n"
+    "(its first frame), PCX, LBM (ILBM or PBM) or colour-mapped TGA picture;\n"
+    "its kind is told by its first bytes, not its name. A BMP is read by\n"
+    "orvessa's own bitmap loader: what orvessa shows on its cube, import takes.\n"
     "\n"
     "An image of 640 x 480 is used as it is; any other size needs one of\n"
     "  --fit        scale it to fit inside the screen, centred on black bars\n"
     "  --fill       scale it to cover the screen, cropping the centre\n"
-    "An image of at most 256 colours keeps them exactly; any other is reduced\n"
-    "to 256 colours by libimagequant, dithered unless told otherwise:\n"
+    "An indexed picture (a palette PNG, a GIF, PCX, LBM or colour-mapped TGA)\n"
+    "of 640 x 480 keeps its indices and colour map; scaled, it keeps its colour\n"
+    "map and its pixels are put onto it anew. Any other image of at most 256\n"
+    "colours keeps them exactly; any other is reduced to 256 colours by\n"
+    "libimagequant, dithered unless told otherwise:\n"
     "  --no-dither  give each pixel the nearest of the 256 colours instead\n"
+    "\n"
+    "A game's screens share one colour map, and its palette effects rely on\n"
+    "the indices. To make a screen for such a map:\n"
+    "  --palette MAP  put the picture onto MAP's 256 colours, kept as BASE.cma\n"
+    "MAP is a .cma file (its first 768 bytes), a pair's BASE (its .cma) or an\n"
+    "indexed picture (its colour map). Its colours are written byte for byte\n"
+    "and in their order, and each pixel is given one of them, dithered unless\n"
+    "--no-dither; a picture whose colours are all in MAP gets their indices\n"
+    "exactly (of equal colours, the lowest). Two pictures onto one colour map:\n"
+    "  orvessa-data import --fill --palette game.cma hall.png data/residenz\n"
+    "  orvessa-data import --fill --palette data/residenz inn.jpg data/taverne\n"
+    "\n"
     "Transparency is laid on black. Both files are replaced together or not\n"
     "at all: on any failure, Ctrl-C or kill the old pair is left as it was or\n"
     "the new one is whole, and no file of the attempt remains. Each file ends\n"
@@ -60,6 +78,7 @@ struct ImportRequest {
     bool fit = false;
     bool fill = false;
     bool dither = true;
+    const char* palette = nullptr;  // --palette MAP: the colour map to put the picture onto
 };
 
 }  // namespace
@@ -83,6 +102,14 @@ static bool ParseImport(int argc, char** argv, ImportRequest* request, int* stat
             request->fill = true;
         } else if (strcmp(argument, "--no-dither") == 0) {
             request->dither = false;
+        } else if (strcmp(argument, "--palette") == 0) {
+            if (i + 1 == argc) {
+                ReportUsage("import", "--palette needs a MAP: --palette data/residenz.cma");
+                return false;
+            }
+            request->palette = argv[++i];
+        } else if (strncmp(argument, "--palette=", 10) == 0) {
+            request->palette = argument + 10;
         } else if (argument[0] == '-' && argument[1] != '\0') {
             ReportUsage("import", std::string("unknown option '") + argument + "'");
             return false;
@@ -108,27 +135,66 @@ static bool ParseImport(int argc, char** argv, ImportRequest* request, int* stat
     return true;
 }
 
-// The screen's indices and colour map from the decoded picture; false with
-// the message already given.
-static bool MakeScreen(const ImportRequest& request, const DecodedImage& image, unsigned char* indices,
-                       unsigned char* colourMap, std::string* how)
+// The picture as 640 x 480 RGB, scaled when it is another size; false
+// with the message already given.
+static bool ScreenRgb(const ImportRequest& request, const DecodedImage& image, std::vector<unsigned char>* rgb,
+                      std::string* how)
 {
-    if (image.indexed && image.width == SCREEN_WIDTH && image.height == SCREEN_HEIGHT) {
+    *rgb = ImageAsRgb(image);
+    if (image.width == SCREEN_WIDTH && image.height == SCREEN_HEIGHT) {
+        return true;
+    }
+    std::vector<unsigned char> screen;
+    ScreenFit fit = request.fit ? ScreenFit::FIT : ScreenFit::FILL;
+    if (!ScaleToScreen(rgb->data(), image.width, image.height, fit, &screen)) {
+        ReportProblem(request.image, "the resampler failed (out of memory?)");
+        return false;
+    }
+    rgb->swap(screen);
+    *how = request.fit ? "fitted, " : "filled, ";
+    return true;
+}
+
+// The screen put onto a colour map that is kept as it is: the one given
+// with --palette, or a scaled indexed picture's own.
+static bool RemapScreen(const ImportRequest& request, const std::vector<unsigned char>& rgb,
+                        const unsigned char* givenMap, const char* whose, unsigned char* indices,
+                        unsigned char* colourMap, std::string* how)
+{
+    bool exact = false;
+    std::string problem;
+    if (!RemapOntoColourMap(rgb.data(), givenMap, request.dither, indices, &exact, &problem)) {
+        ReportProblem(request.image, problem);
+        return false;
+    }
+    memcpy(colourMap, givenMap, COLOUR_MAP_BYTES);
+    *how += std::string(whose) + (exact            ? ", every colour in it"
+                                  : request.dither ? ", dithered"
+                                                   : ", not dithered");
+    return true;
+}
+
+// The screen's indices and colour map from the decoded picture (onto
+// givenMap when there is one); false with the message already given.
+static bool MakeScreenImage(const ImportRequest& request, const DecodedImage& image, const unsigned char* givenMap,
+                       unsigned char* indices, unsigned char* colourMap, std::string* how)
+{
+    if (!givenMap && image.indexed && image.width == SCREEN_WIDTH && image.height == SCREEN_HEIGHT) {
         memcpy(indices, image.pixels.data(), SCREEN_PIXELS);
         memcpy(colourMap, image.palette, COLOUR_MAP_BYTES);
         *how = "its own palette kept";
         return true;
     }
-    std::vector<unsigned char> rgb = ImageAsRgb(image);
-    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
-        std::vector<unsigned char> screen;
-        ScreenFit fit = request.fit ? ScreenFit::FIT : ScreenFit::FILL;
-        if (!ScaleToScreen(rgb.data(), image.width, image.height, fit, &screen)) {
-            ReportProblem(request.image, "the resampler failed (out of memory?)");
-            return false;
-        }
-        rgb.swap(screen);
-        *how = request.fit ? "fitted, " : "filled, ";
+    std::vector<unsigned char> rgb;
+    if (!ScreenRgb(request, image, &rgb, how)) {
+        return false;
+    }
+    if (givenMap) {
+        return RemapScreen(request, rgb, givenMap, "onto the colour map given", indices, colourMap, how);
+    }
+    if (image.indexed) {
+        // Scaling blends neighbouring pixels: the indices cannot survive it, but the colours can.
+        return RemapScreen(request, rgb, image.palette, "its own colour map kept", indices, colourMap, how);
     }
     bool exact = false;
     std::string problem;
@@ -151,8 +217,17 @@ static int ImportPicture(int argc, char** argv)
     if (!ParseImport(argc, argv, &request, &status)) {
         return status;
     }
-    DecodedImage image;
+    // The map first: a wrong MAP is said before the picture is decoded.
     std::string problem;
+    std::vector<unsigned char> givenMap;
+    if (request.palette) {
+        givenMap.resize(COLOUR_MAP_BYTES);
+        if (!ReadGivenColourMap(request.palette, givenMap.data(), &problem)) {
+            ReportProblem(request.palette, problem);
+            return EXIT_FAILED;
+        }
+    }
+    DecodedImage image;
     if (!ReadImageFile(request.image, &image, &problem)) {
         ReportProblem(request.image, problem);
         return EXIT_FAILED;
@@ -166,7 +241,8 @@ static int ImportPicture(int argc, char** argv)
     }
     std::vector<unsigned char> indices(SCREEN_PIXELS), colourMap(COLOUR_MAP_BYTES);
     std::string how;
-    if (!MakeScreen(request, image, indices.data(), colourMap.data(), &how)) {
+    if (!MakeScreenImage(request, image, givenMap.empty() ? nullptr : givenMap.data(), indices.data(),
+                    colourMap.data(), &how)) {
         return EXIT_FAILED;
     }
     std::string subject;
@@ -179,6 +255,10 @@ static int ImportPicture(int argc, char** argv)
     PrintOut(ResolveDataPath((base + ".chk").c_str()) + ", " + ResolveDataPath((base + ".cma").c_str()) +
              ": from " + request.image + " (" + std::to_string(image.width) +
              " \u00d7 " + std::to_string(image.height) + ", " + how + ")\n");
+    if (givenMap.empty() && image.indexed && (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT)) {
+        PrintOut("note: " + std::string(request.image) + " was scaled, so its colour map is kept but its "
+                 "indices are made anew (give a 640 \u00d7 480 picture to keep them)\n");
+    }
     PrintOut(NoteForPairBase(base));
     return EXIT_DONE;
 }
