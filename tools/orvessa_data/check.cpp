@@ -27,7 +27,9 @@
 #include "screen/screen_pair.h"
 
 // The screens are named from their list; the paragraph is filled to the
-// help's width (the manual page fills it again).
+// help's width (the manual page fills it again). Also a section of the
+// manual page: packaging/orvessa-data-man reads it by the layout written
+// down beside IsHelpArgument (data_tool.h).
 static std::string CheckHelp()
 {
     return "usage: orvessa-data check DIR\n"

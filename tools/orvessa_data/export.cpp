@@ -20,6 +20,8 @@
 #include "tools/orvessa_data/file_steps.h"
 #include "tools/orvessa_data/pair_files.h"
 
+// Also a section of the manual page: packaging/orvessa-data-man reads it by
+// the layout written down beside IsHelpArgument (data_tool.h).
 static const char EXPORT_HELP[] =
     "usage: orvessa-data export BASE OUT.png\n"
     "\n"

@@ -20,6 +20,8 @@
 #include "screen/screen_buffer.h"
 #include "tools/orvessa_data/pair_files.h"
 
+// Also a section of the manual page: packaging/orvessa-data-man reads it by
+// the layout written down beside IsHelpArgument (data_tool.h).
 static const char IMPORT_HELP[] =
     "usage: orvessa-data import [OPTIONS] IMAGE BASE\n"
     "\n"

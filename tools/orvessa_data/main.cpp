@@ -12,6 +12,8 @@
 #endif
 #include "tools/orvessa_data/quantiser_threads.h"
 
+// Also a section of the manual page: packaging/orvessa-data-man reads it by
+// the layout written down beside IsHelpArgument (data_tool.h).
 static const char TOOL_HELP[] =
     "usage: orvessa-data COMMAND [ARGUMENTS]\n"
     "\n"

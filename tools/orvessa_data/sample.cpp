@@ -6,7 +6,9 @@
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/sample_data.h"
 
-// The screens are named from their list.
+// The screens are named from their list. Also a section of the manual
+// page: packaging/orvessa-data-man reads it by the layout written down
+// beside IsHelpArgument (data_tool.h).
 static std::string SampleHelp()
 {
     return "usage: orvessa-data sample DIR\n"
