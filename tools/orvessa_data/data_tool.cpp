@@ -114,6 +114,13 @@ size_t LastSeparatorIn(const std::string& path)
 #endif
 }
 
+void SplitPath(const std::string& path, std::string* folder, std::string* name)
+{
+    size_t slash = LastSeparatorIn(path);
+    *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Only a name with more before the extension loses it: ".chk" alone, or
 // "data/.chk", is a name of its own.
 std::string PairBase(const char* base)
@@ -183,9 +190,8 @@ static std::string ScreenCountInWords()
 
 std::string NoteForPairBase(const std::string& base)
 {
-    size_t slash = LastSeparatorIn(base);
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
-    std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+    std::string folder, name;
+    SplitPath(base, &folder, &name);
     std::string screens;
     for (const ScreenImageFiles& screen : ScreenImageList) {
         std::string screenName = DataFileName(screen.indexFile);

@@ -57,6 +57,9 @@ std::string NameInFolder(const std::string& folder, const std::string& name);
 // Where the last folder separator of a path stands (either slash on
 // Windows, '/' elsewhere), or npos when it has none.
 size_t LastSeparatorIn(const std::string& path);
+// The folder part of a path ("." for a bare name, "/" at the root) and the
+// name in it.
+void SplitPath(const std::string& path, std::string* folder, std::string* name);
 
 // BASE as import and export take it: a name ending in .chk or .cma (any
 // case) means the pair without that extension.

@@ -130,42 +130,33 @@ static bool WriteToStream(const char* path, const std::vector<unsigned char>& by
 // name says whose it is, for one a kill leaves behind.
 static bool ReplaceFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* problem)
 {
-    size_t slash = LastSeparatorIn(path);
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = NameInFolder(folder, "." + name + ".orvessa-export-XXXXXX");
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
     CatchEndingSignals();
-    HoldEndingSignals();
-    int descriptor = CreateTemporaryFile(temporary.data());
-    if (descriptor < 0 || !RegisterTemporary(EXPORT_SLOT, temporary.data())) {
-        int error = descriptor < 0 ? errno : ENAMETOOLONG;
-        if (descriptor >= 0) {
-            CloseFile(descriptor);
-            RemoveFile(temporary.data());
-        }
-        ReleaseEndingSignals();
+    std::string temporary;
+    int error = 0;
+    int descriptor = CreateRegisteredTemporary(NameInFolder(folder, "." + name + ".orvessa-export-XXXXXX"),
+                                               EXPORT_SLOT, &temporary, &error);
+    if (descriptor < 0) {
         RestoreEndingSignals();
         *problem = std::string("cannot be written (") + strerror(error) + "); nothing was written";
         return false;
     }
-    ReleaseEndingSignalsWhileOpen();
     bool written = SetNewFileMode(descriptor) && WriteWholly(descriptor, bytes.data(), bytes.size()) &&
                    FlushToDisk(descriptor);
-    int error = errno;
+    error = errno;
     bool closed = CloseFile(descriptor);
     if (written && !closed) {
         written = false;
         error = errno;
     }
     HoldEndingSignals();
-    bool replaced = written && MoveIntoPlace(temporary.data(), path.c_str());
+    bool replaced = written && MoveIntoPlace(temporary.c_str(), path.c_str());
     if (written && !replaced) {
         error = errno;
     }
     if (!replaced) {
-        RemoveFile(temporary.data());
+        RemoveFile(temporary.c_str());
         *problem = std::string(written ? "cannot be replaced (" : "cannot be written (") + strerror(error) + ")" +
                    "; it was left as it was";
     }
@@ -265,7 +256,6 @@ int RunExport(int argc, char** argv)
     // A name that is there and not a file (nor a link to one) is written
     // to as it is; anything else is a file to replace, through any links.
     std::string target = output;
-    bool exists = StatNativePath(output, &info) == 0;
 #ifdef _WIN32
     bool stream = IsWindowsDeviceName(output);
     if (NamesAStream(output)) {
@@ -274,6 +264,7 @@ int RunExport(int argc, char** argv)
         return EXIT_FAILED;
     }
 #else
+    bool exists = StatNativePath(output, &info) == 0;
     bool stream = exists && !S_ISREG(info.st_mode);
     char* real = exists && !stream ? realpath(output, nullptr) : nullptr;
     if (real != nullptr) {

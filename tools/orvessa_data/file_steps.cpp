@@ -340,6 +340,26 @@ static void RemoveRegisteredTemporaries()
     }
 }
 
+int CreateRegisteredTemporary(const std::string& pattern, int slot, std::string* path, int* error)
+{
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    HoldEndingSignals();
+    int descriptor = CreateTemporaryFile(name.data());
+    if (descriptor < 0 || !RegisterTemporary(slot, name.data())) {
+        *error = descriptor < 0 ? errno : ENAMETOOLONG;
+        if (descriptor >= 0) {
+            CloseFile(descriptor);
+            RemoveFile(name.data());
+        }
+        ReleaseEndingSignals();
+        return -1;
+    }
+    *path = name.data();
+    ReleaseEndingSignalsWhileOpen();
+    return descriptor;
+}
+
 bool RegisterTemporary(int slot, const std::string& path)
 {
     if (path.size() >= KEPT_PATH_BYTES) {

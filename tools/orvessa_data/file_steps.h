@@ -76,3 +76,10 @@ void ReleaseEndingSignalsWhileOpen();
 // when the name is too long to keep. ForgetTemporary once it is renamed or gone.
 bool RegisterTemporary(int slot, const std::string& path);
 void ForgetTemporary(int slot);
+// Makes a temporary file from pattern (ending in XXXXXX) and registers it
+// in slot, the ending signals held until both are done: its descriptor,
+// with its name in *path and the signals let act again while it is open
+// (ReleaseEndingSignalsWhileOpen). -1 on failure, with *error the cause
+// (ENAMETOOLONG when the name is too long to keep); then nothing remains
+// and the signals are released.
+int CreateRegisteredTemporary(const std::string& pattern, int slot, std::string* path, int* error);

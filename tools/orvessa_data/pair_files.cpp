@@ -58,15 +58,6 @@ constexpr size_t UNIQUE_CHARACTERS = 6;
 constexpr char BACKUP_SUFFIX[] = "-old";
 constexpr char TEMPORARY_MARKER[] = "orvessa-import-";
 
-// The folder part of BASE ("." for a bare name) and the name in it.
-static void SplitBase(const std::string& base, std::string* folder, std::string* name)
-{
-    // Either slash separates folders on Windows: data\taverne as data/taverne.
-    size_t slash = LastSeparatorIn(base);
-    *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
-    *name = slash == std::string::npos ? base : base.substr(slash + 1);
-}
-
 // FNV-1a of the name, eight hex digits: what keeps a shortened temporary
 // name this BASE's own.
 static std::string NameHash(const std::string& name)
@@ -224,19 +215,10 @@ static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int 
                            size_t size, const unsigned char* trailer, size_t trailerSize, std::string* path,
                            std::string* subject, std::string* problem)
 {
-    std::string pattern = NameInFolder(paths.folder, stem + "XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
     std::string target = ShownName(NameInFolder(paths.folder, paths.name + (slot == INDEX_SLOT ? ".chk" : ".cma")));
-    HoldEndingSignals();
-    int descriptor = CreateTemporaryFile(buffer.data());
-    if (descriptor < 0 || !RegisterTemporary(slot, buffer.data())) {
-        int error = descriptor < 0 ? errno : ENAMETOOLONG;
-        if (descriptor >= 0) {
-            CloseFile(descriptor);
-            RemoveFile(buffer.data());
-        }
-        ReleaseEndingSignals();
+    int error = 0;
+    int descriptor = CreateRegisteredTemporary(NameInFolder(paths.folder, stem + "XXXXXX"), slot, path, &error);
+    if (descriptor < 0) {
         if (error == ENAMETOOLONG) {
             *subject = target;
             *problem = std::string("cannot be written (") + strerror(error) + "); nothing was written";
@@ -245,8 +227,6 @@ static bool WriteTemporary(const PairPaths& paths, const std::string& stem, int 
         }
         return false;
     }
-    *path = buffer.data();
-    ReleaseEndingSignalsWhileOpen();
     bool written = SetNewFileMode(descriptor) && WriteWholly(descriptor, data, size) &&
                    WriteWholly(descriptor, trailer, trailerSize) && FlushToDisk(descriptor);
     int writeError = errno;
@@ -394,7 +374,7 @@ static std::string TargetAsTheProgramFindsIt(const PairPaths& paths, const std::
 {
     std::string found = ResolveDataPath(path.c_str());
     std::string folder, name;
-    SplitBase(found, &folder, &name);
+    SplitPath(found, &folder, &name);
     NativeFileStatus info;
     if (found != path && folder == paths.folder && StatNativePath(found.c_str(), &info) == 0) {
         return found;
@@ -405,7 +385,7 @@ static std::string TargetAsTheProgramFindsIt(const PairPaths& paths, const std::
 // The names of the write; false with the message for a BASE that cannot be a pair's.
 static bool NamePair(const std::string& base, PairPaths* paths, std::string* subject, std::string* problem)
 {
-    SplitBase(base, &paths->folder, &paths->name);
+    SplitPath(base, &paths->folder, &paths->name);
     NativeFileStatus info;
     *subject = base;
     if (paths->name.empty() || paths->name == "." || paths->name == ".." ||
