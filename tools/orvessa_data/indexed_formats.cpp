@@ -384,8 +384,8 @@ static bool CheckPcxLayout(int bits, int planes, std::string* problem)
         (bits == 8 && (planes == 1 || planes == 3))) {
         return true;
     }
-    *problem = UnsupportedPicture("a PCX of " + std::to_string(planes) + " planes of " + std::to_string(bits) +
-                                  " bits");
+    *problem = UnsupportedPicture("a PCX of " + std::to_string(bits) + "-bit pixels in " + std::to_string(planes) +
+                                  (planes == 1 ? " plane" : " planes"));
     return false;
 }
 
