@@ -350,9 +350,9 @@ TEST_F(DataToolWineTest, IndexedFormatsGiveTheSamePairAsOnLinux)
         ASSERT_TRUE(ReadBytes((seeds / name).string(), &bytes));
         ASSERT_TRUE(WriteBytes(session.folder + "/" + name, bytes) && WriteBytes(linuxFolder + "/" + name, bytes));
         EXPECT_EQ(RunBoth({"import", name, "data/taverne"}), 0);
-        // The pair each replaced is the last import's, tagged apart on each system.
+        // The index file names the map it replaced: the last import's, tagged apart on each system.
         ExpectSameFile("data/taverne.chk", 307200 + 8, true);
-        ExpectSameFile("data/taverne.cma", 768 + 8, true);
+        ExpectSameFile("data/taverne.cma", 768 + 8);
     }
 }
 
