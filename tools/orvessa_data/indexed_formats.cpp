@@ -603,7 +603,7 @@ bool DecodeTga(const unsigned char* bytes, size_t size, DecodedImage* image, std
     ByteReader in = {bytes, size, pixelsAt};
     RunState run = {0, {0}};
     size_t literal = 0;
-    bool topFirst = false, rightToLeft = (h.descriptor & 0x10) != 0;
+    bool topFirst = (h.descriptor & 0x20) != 0, rightToLeft = (h.descriptor & 0x10) != 0;
     for (unsigned row = 0; row < h.height; ++row) {
         if (!UnpackTgaRow(&in, h.imageType >= 9, pixelBytes, &run, &literal, stored.data(), h.width)) {
             *problem = "file is truncated";
