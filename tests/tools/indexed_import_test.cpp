@@ -237,3 +237,65 @@ TEST_F(IndexedImportTest, EveryIndexedFormatKeepsItsIndicesAndColourMap)
         EXPECT_TRUE(PictureBytesOf("data/taverne.cma") == row.map);
     }
 }
+
+// Little-endian 16-bit header fields.
+static void Put16(std::vector<unsigned char>* out, unsigned value)
+{
+    out->insert(out->end(), {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)});
+}
+
+// A 24-bit PCX (three planes of 8 bits: red, green, blue), every byte
+// written as a run of one.
+static std::vector<unsigned char> RgbPcx(const std::vector<unsigned char>& rgb)
+{
+    std::vector<unsigned char> file = {0x0A, 5, 1, 8};
+    for (unsigned field : {0u, 0u, unsigned(SCREEN_WIDTH - 1), unsigned(SCREEN_HEIGHT - 1), 72u, 72u}) {
+        Put16(&file, field);
+    }
+    file.resize(65, 0);
+    file.push_back(3);
+    Put16(&file, SCREEN_WIDTH);
+    file.resize(128, 0);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                file.insert(file.end(), {0xC1, rgb[3 * (size_t(y) * SCREEN_WIDTH + x) + plane]});
+            }
+        }
+    }
+    return file;
+}
+
+// A truecolour TGA (type 2) of 24-bit pixels, blue first, bottom row first.
+static std::vector<unsigned char> RgbTga(const std::vector<unsigned char>& rgb)
+{
+    std::vector<unsigned char> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(&file, SCREEN_WIDTH);
+    Put16(&file, SCREEN_HEIGHT);
+    file.insert(file.end(), {24, 0});
+    for (int y = SCREEN_HEIGHT - 1; y >= 0; --y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const unsigned char* pixel = &rgb[3 * (size_t(y) * SCREEN_WIDTH + x)];
+            file.insert(file.end(), {pixel[2], pixel[1], pixel[0]});
+        }
+    }
+    return file;
+}
+
+// Truecolour PCX and TGA are read as RGB; a picture of few colours keeps
+// them exactly, as any RGB picture does.
+TEST_F(IndexedImportTest, TruecolourPcxAndTgaAreReadAsRgb)
+{
+    IndexedPicture picture = ScreenPicture(200);
+    std::vector<unsigned char> rgb;
+    for (unsigned char index : picture.indices) {
+        rgb.insert(rgb.end(), &picture.colours[3 * index], &picture.colours[3 * index] + 3);
+    }
+    for (const auto& file : {RgbPcx(rgb), RgbTga(rgb)}) {
+        ASSERT_TRUE(WriteBytes("truecolour", file));
+        ToolRun run = RunTool({"import", "truecolour", "data/taverne"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("every colour kept"), std::string::npos) << run.out;
+        EXPECT_TRUE(ExpandPair("data/taverne") == rgb);
+    }
+}
