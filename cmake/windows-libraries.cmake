@@ -130,11 +130,13 @@ add_library(PkgConfig::STB ALIAS orvessa_windows_stb)
 # giflib is a handful of C files with a plain Makefile: its library's
 # sources (the Makefile's SOURCES: the decoder, the encoder, the colour-map
 # and error helpers) compiled here, from Debian's source with its patches.
-set(gifSources dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c openbsd-reallocarray.c)
-if(EXISTS ${sources}/giflib/quantize.c)
-  list(APPEND gifSources quantize.c)
-endif()
-list(TRANSFORM gifSources PREPEND ${sources}/giflib/)
+# The decoder and encoder are in every version; the helpers as each has them.
+set(gifSources ${sources}/giflib/dgif_lib.c ${sources}/giflib/egif_lib.c)
+foreach(helper gifalloc.c gif_err.c gif_font.c gif_hash.c openbsd-reallocarray.c quantize.c)
+  if(EXISTS ${sources}/giflib/${helper})
+    list(APPEND gifSources ${sources}/giflib/${helper})
+  endif()
+endforeach()
 add_library(orvessa_windows_gif STATIC ${gifSources})
 target_include_directories(orvessa_windows_gif SYSTEM PUBLIC ${sources}/giflib)
 target_compile_options(orvessa_windows_gif PRIVATE -w -O2 -ffile-prefix-map=${debianSources}=.)
