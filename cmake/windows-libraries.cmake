@@ -4,7 +4,7 @@
 # serves it, see fetch-debian-sources.sh), so an import decodes and
 # quantises with the same code on both systems. Makes the targets the Linux
 # build gets from find_package and pkg-config: ZLIB::ZLIB, PNG::PNG,
-# JPEG::JPEG, PkgConfig::IMAGEQUANT and PkgConfig::STB.
+# JPEG::JPEG, GIF::GIF, PkgConfig::IMAGEQUANT and PkgConfig::STB.
 #
 # The sources are fetched when the build folder is first configured (kept in
 # ORVESSA_DEBIAN_DOWNLOADS, which another build folder may share: dpkg-source
@@ -21,7 +21,7 @@ set(prefix ${windowsLibraries}/prefix)
 
 execute_process(
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-sources.sh ${ORVESSA_DEBIAN_DOWNLOADS} ${debianSources}
-          zlib1g-dev libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
+          zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libimagequant-dev libstb-dev
   RESULT_VARIABLE fetched)
 if(NOT fetched EQUAL 0)
   message(FATAL_ERROR "The image libraries' sources could not be fetched (see above)")
@@ -127,11 +127,26 @@ target_include_directories(orvessa_windows_stb SYSTEM PUBLIC ${sources}/libstb $
 target_compile_options(orvessa_windows_stb PRIVATE -w)
 add_library(PkgConfig::STB ALIAS orvessa_windows_stb)
 
+# giflib is a handful of C files with a plain Makefile: its library's
+# sources (the Makefile's SOURCES: the decoder, the encoder, the colour-map
+# and error helpers) compiled here, from Debian's source with its patches.
+# The decoder and encoder are in every version; the helpers as each has them.
+set(gifSources ${sources}/giflib/dgif_lib.c ${sources}/giflib/egif_lib.c)
+foreach(helper gifalloc.c gif_err.c gif_font.c gif_hash.c openbsd-reallocarray.c quantize.c)
+  if(EXISTS ${sources}/giflib/${helper})
+    list(APPEND gifSources ${sources}/giflib/${helper})
+  endif()
+endforeach()
+add_library(orvessa_windows_gif STATIC ${gifSources})
+target_include_directories(orvessa_windows_gif SYSTEM PUBLIC ${sources}/giflib)
+target_compile_options(orvessa_windows_gif PRIVATE -w -O2 -ffile-prefix-map=${debianSources}=.)
+add_library(GIF::GIF ALIAS orvessa_windows_gif)
+
 # Which Debian source package each archive linked into orvessa-data.exe
 # was built from: scripts/package-windows finds the archives in the exes'
 # link maps and takes each one's licence (debian/copyright) and source
 # from here.
 file(WRITE ${windowsLibraries}/library-sources.new
   "libz.a zlib\nlibpng16.a libpng1.6\nlibjpeg.a libjpeg-turbo\nlibimagequant.a libimagequant\n"
-  "liborvessa_windows_stb.a libstb\n")
+  "liborvessa_windows_stb.a libstb\nliborvessa_windows_gif.a giflib\n")
 file(COPY_FILE ${windowsLibraries}/library-sources.new ${windowsLibraries}/library-sources ONLY_IF_DIFFERENT)

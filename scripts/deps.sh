@@ -14,7 +14,7 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libx11-dev libxtst-dev libxfixes-dev libxrandr-dev libxss-dev zlib1g-dev
-  libpng-dev libjpeg62-turbo-dev libimagequant-dev libstb-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libimagequant-dev libstb-dev
   xvfb xauth xfonts-base x11-utils
 )
 # The tests and benchmarks: their frameworks, the window managers and

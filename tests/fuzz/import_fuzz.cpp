@@ -1,5 +1,9 @@
-// libFuzzer target: orvessa-data's PNG and JPEG decoding of whatever file a
-// user hands it, through to the RGB picture the importer scales and quantises.
+// libFuzzer target: orvessa-data's decoding of whatever file a user hands
+// it (PNG, JPEG, BMP, GIF, PCX, TGA, LBM), through to the RGB picture the
+// importer scales and quantises. The small .bmp, .gif, .pcx, .tga and .lbm
+// seeds are one of each depth and compression the readers know; the
+// screen_640x480_* ones, past the fuzzer's length limit, start it with
+// files cut short (and are the Wine test's screens).
 // Two seeds reach the refusals of valid pictures the libraries cannot decode:
 // precision12_8x8.jpg is baseline_8x8.jpg with its frame marker made 0xC1 and
 // its precision 12; critical_chunk_3x2.png is rgb_3x2.png with a one-byte

@@ -615,6 +615,13 @@ TEST_F(ToolTest, CmykJpegsAreReadAsPhotoSoftwareShowsThem)
     }
 }
 
+// Writes a 16-bit side into a header, little- or big-endian.
+static void PutSide(std::vector<unsigned char>* file, size_t at, bool bigEndian, unsigned side)
+{
+    (*file)[at + (bigEndian ? 1 : 0)] = static_cast<unsigned char>(side & 0xFF);
+    (*file)[at + (bigEndian ? 0 : 1)] = static_cast<unsigned char>(side >> 8);
+}
+
 TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
 {
     std::vector<unsigned char> photo(SCREEN_IMAGE_BYTES);
@@ -639,6 +646,41 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
                         {200, 1}});
     std::vector<unsigned char> unknownHeader = MakeBitmapFile24(8, 8, std::vector<unsigned char>(192, 9));
     unknownHeader[14] = 44;
+    // The indexed formats cut in half, claiming 40000 x 40000 (each header's
+    // sides patched), or with a colour map no index can use.
+    IndexedPicture blocks = {SCREEN_WIDTH, SCREEN_HEIGHT, std::vector<unsigned char>(SCREEN_PIXELS), {}};
+    for (size_t n = 0; n < SCREEN_PIXELS; ++n) {
+        blocks.indices[n] = static_cast<unsigned char>((n * 7 / SCREEN_WIDTH + n % SCREEN_WIDTH / 3) % 16);
+    }
+    blocks.colours.assign(48, 200);
+    ASSERT_TRUE(WriteTestGif("whole.gif", blocks, {SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, 0, false, false, -1}));
+    std::vector<unsigned char> gif = BytesOf("whole.gif"), hugeGif = gif, mapless = gif;
+    gif.resize(gif.size() / 2);
+    PutSide(&hugeGif, 6, false, 40000);
+    PutSide(&hugeGif, 8, false, 40000);
+    mapless[10] &= 0x7F;  // no global table, and the frame has none of its own
+    mapless.erase(mapless.begin() + 13, mapless.begin() + 13 + 48);
+    std::vector<unsigned char> pcx = MakeTestPcx(blocks, 4, 1), hugePcx = pcx, palettelessPcx;
+    pcx.resize(pcx.size() / 2);
+    PutSide(&hugePcx, 8, false, 39999);
+    PutSide(&hugePcx, 10, false, 39999);
+    blocks.colours.assign(768, 90);
+    palettelessPcx = MakeTestPcx(blocks, 8, 1);
+    palettelessPcx.resize(palettelessPcx.size() - 769);
+    std::vector<unsigned char> tga = MakeTestTga(blocks, 24, 0, true, false), hugeTga = tga;
+    tga.resize(tga.size() / 2);
+    PutSide(&hugeTga, 12, false, 40000);
+    PutSide(&hugeTga, 14, false, 40000);
+    blocks.colours.resize(300);
+    std::vector<unsigned char> tgaPastMap = MakeTestTga(blocks, 24, 200, false, false);
+    blocks.colours.assign(768, 90);
+    std::vector<unsigned char> lbm = MakeTestIff(blocks, false, 4, true, false), hugeLbm = lbm;
+    lbm.resize(lbm.size() / 2);
+    PutSide(&hugeLbm, 20, true, 40000);
+    PutSide(&hugeLbm, 22, true, 40000);
+    blocks.colours.assign(3 * 300, 90);
+    std::vector<unsigned char> longMapLbm = MakeTestIff(blocks, true, 8, false, false),
+                               ham = MakeTestIff(blocks, false, 6, false, false, 0x800);
     // A picture of a kind the tool names but does not read, and what to do.
     auto unsupported = [](const std::string& kind) {
         return "orvessa-data: in: " + kind +
@@ -654,10 +696,38 @@ TEST_F(ToolTest, BadInputIsRefusedAndLeavesThePairAsItWas)
         {"not an image",
          {'h', 'e', 'l', 'l', 'o', '\n'},
          "data/taverne",
-         "orvessa-data: in: not a PNG, JPEG or BMP file: save it as a plain PNG in a picture program and "
-         "import that\n"},
-        {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "data/taverne",
-         unsupported("a GIF picture")},
+         "orvessa-data: in: not a PNG, JPEG, BMP, GIF, PCX, TGA or LBM file: save it as a plain PNG in a picture "
+         "program and import that\n"},
+        {"GIF of a header alone", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "data/taverne",
+         "orvessa-data: in: file is truncated\n"},
+        {"truncated GIF", gif, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"huge GIF in a small file", hugeGif, "data/taverne",
+         "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
+         "million pixels)\n"},
+        {"GIF with no colour table", mapless, "data/taverne",
+         "orvessa-data: in: GIF file is damaged: its picture has no colour table\n"},
+        {"truncated PCX", pcx, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"huge PCX in a small file", hugePcx, "data/taverne",
+         "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
+         "million pixels)\n"},
+        {"8-bit PCX without its palette", palettelessPcx, "data/taverne",
+         "orvessa-data: in: PCX file is damaged: its 256-colour palette is missing from its end\n"},
+        {"truncated TGA", tga, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"huge TGA in a small file", hugeTga, "data/taverne",
+         "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
+         "million pixels)\n"},
+        {"TGA whose colour map runs past entry 255", tgaPastMap, "data/taverne",
+         "orvessa-data: in: TGA file is damaged: its colour map of 100 entries from entry 200 goes past the 256 "
+         "of 8-bit indices\n"},
+        {"truncated LBM", lbm, "data/taverne", "orvessa-data: in: file is truncated\n"},
+        {"huge LBM in a small file", hugeLbm, "data/taverne",
+         "orvessa-data: in: image of 40000 \u00d7 40000 is too large (at most 16,384 on a side and 64 "
+         "million pixels)\n"},
+        {"LBM of 300 colours", longMapLbm, "data/taverne",
+         "orvessa-data: in: LBM file is damaged: its colour map holds 300 colours, more than 256\n"},
+        {"HAM LBM", ham, "data/taverne", unsupported("a HAM (hold-and-modify) LBM picture")},
+        {"an IFF sound", {'F', 'O', 'R', 'M', 0, 0, 0, 4, '8', 'S', 'V', 'X'}, "data/taverne",
+         unsupported("an IFF file of type \"8SVX\"")},
         {"TIFF", {'I', 'I', '*', 0, 8, 0, 0, 0}, "data/taverne",
          unsupported("a TIFF picture")},
         {"WebP", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}, "data/taverne",
@@ -1462,25 +1532,35 @@ TEST_F(ToolTest, BitmapsAreImportedAsTheProgramsLoaderReadsThem)
             rows32.insert(rows32.end(), {pixel[2], pixel[1], pixel[0], 0});
         }
     }
+    // An RLE8 picture whose codes end 20 rows before its top: the pixels
+    // they leave out are black on the cube, which the table holds at entry 1.
+    std::vector<unsigned char> lowerRows(indices.begin() + 20 * SCREEN_WIDTH, indices.end());
+    std::vector<unsigned char> skipping = EncodeRle8(lowerRows, SCREEN_WIDTH, SCREEN_HEIGHT - 20);
+    std::vector<unsigned char> blackAtOne = palette;
+    std::fill_n(blackAtOne.begin() + 3, 3, 0);
     struct Case {
         const char* name;
         std::vector<unsigned char> file;
         bool isPainted;  // the loader's picture is the painted one exactly
+        const char* how;  // what the import says it did
     } cases[] = {
-        {"8-bit, 256 colours", PalettisedBitmap(palette, indices), true},
+        {"8-bit, 256 colours", PalettisedBitmap(palette, indices), true, "its own palette kept"},
         {"8-bit RLE", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1, {}, 0, palette,
                                       EncodeRle8(indices, SCREEN_WIDTH, SCREEN_HEIGHT)}),
-         true},
+         true, "its own palette kept"},
+        {"8-bit RLE leaving rows out", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 8, 1, {}, 0, blackAtOne, skipping}),
+         false, "its own palette kept"},
         {"1-bit, core header", MakeBitmapFile({12, SCREEN_WIDTH, SCREEN_HEIGHT, 1, 0, {}, 0,
                                                {10, 20, 30, 200, 210, 220}, twoColours}),
-         false},
+         false, "its own palette kept"},
         {"24-bit, top row first",
-         MakeBitmapFile({40, SCREEN_WIDTH, -SCREEN_HEIGHT, 24, 0, {}, 0, {}, topDown24}), true},
+         MakeBitmapFile({40, SCREEN_WIDTH, -SCREEN_HEIGHT, 24, 0, {}, 0, {}, topDown24}), true, "every colour kept"},
         {"16-bit 5-6-5 bit fields, 56-byte header",
          MakeBitmapFile(
              {56, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, 0, {}, rows565}),
-         false},
-        {"32-bit", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0, {}, 0, {}, rows32}), true},
+         false, "every colour kept"},
+        {"32-bit", MakeBitmapFile({40, SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0, {}, 0, {}, rows32}), true,
+         "every colour kept"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -1491,7 +1571,7 @@ TEST_F(ToolTest, BitmapsAreImportedAsTheProgramsLoaderReadsThem)
         ASSERT_EQ(height, SCREEN_HEIGHT);
         ToolRun run = RunTool({"import", "bitmap.png", "data/taverne"});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("every colour kept"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(test.how), std::string::npos) << run.out;
         std::vector<unsigned char> screen = ExpandPair("data/taverne");
         EXPECT_TRUE(screen == loaded);
         if (test.isPainted) {

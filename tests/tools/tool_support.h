@@ -3,6 +3,7 @@
 // libpng and libjpeg as any other program would write them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,52 @@ bool WriteTestJpeg(const std::string& path, int width, int height, const std::ve
 // which readers take the stored inks as inverted).
 bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
                        bool ycck, bool adobeMarker);
+
+// An indexed picture for the writers below: width x height indices, top row
+// first, and its colour map (three bytes an entry, as many as it has).
+struct IndexedPicture {
+    int width;
+    int height;
+    std::vector<unsigned char> indices;
+    std::vector<unsigned char> colours;
+};
+
+// A GIF through giflib's encoder: the picture as one frame at (left, top) of
+// a logical screen of the given size, its colour table (a power of two of
+// at most 256 entries) global or the frame's own, rows stored interlaced
+// when asked, with a graphic control block naming a transparent index when
+// transparent is not -1.
+struct GifLayout {
+    int screenWidth;
+    int screenHeight;
+    int left;
+    int top;
+    int background;
+    bool localMap;
+    bool interlaced;
+    int transparent;
+};
+bool WriteTestGif(const std::string& path, const IndexedPicture& picture, const GifLayout& layout);
+
+// A PCX, run-length encoded as every PCX is: bits a pixel and planes as
+// given (1 x 1, 1 x 4, 4 x 1 or 8 x 1); up to 16 colours in the header, 256
+// after the 0x0C marker at the end.
+std::vector<unsigned char> MakeTestPcx(const IndexedPicture& picture, int bits, int planes);
+
+// An IFF picture: ILBM of the given bit planes, or (pbm) chunky PBM of 8;
+// ByteRun1-compressed when asked; a mask plane after each row's planes
+// when masked; a CAMG view mode when viewMode is not 0.
+std::vector<unsigned char> MakeTestIff(const IndexedPicture& picture, bool pbm, int planes, bool compressed,
+                                       bool masked, uint32_t viewMode = 0);
+
+// A colour-mapped TGA (8-bit indices): map entries of entryBits (15, 16, 24
+// or 32; 32 with alpha when alphaBits is 8) from entry mapFirst on, the
+// rows RLE-encoded (type 9) or stored (type 1), bottom row first unless
+// topFirst. alphas, one an entry, go with 32-bit entries (255 when empty).
+std::vector<unsigned char> MakeTestTga(const IndexedPicture& picture, int entryBits, int mapFirst, bool rle,
+                                       bool topFirst, const std::vector<unsigned char>& alphas = {},
+                                       int alphaBits = 0);
+
+// A palettised BMP of 1, 4 or 8 bits with a 40-byte header, its colour
+// count the picture's map, uncompressed or (rle, at 4 and 8 bits) RLE4/RLE8.
+std::vector<unsigned char> MakeTestIndexedBitmap(const IndexedPicture& picture, int bits, bool rle);

@@ -339,6 +339,26 @@ TEST_P(ImportWineTest, EndsAndWritesAsTheLinuxTool)
 INSTANTIATE_TEST_SUITE_P(Pictures, ImportWineTest, testing::ValuesIn(IMPORT_CASES),
                          [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
 
+// Screens of the indexed formats (the import fuzzer's seeds of the screen's
+// size): each imported as it is gives the same pair on both systems, giflib
+// cross-built from Debian's source decoding as Debian's own does.
+TEST_F(DataToolWineTest, IndexedFormatsGiveTheSamePairAsOnLinux)
+{
+    std::filesystem::path seeds =
+        std::filesystem::path(ORVESSA_PHOTO).parent_path().parent_path() / "tests" / "fuzz" / "corpus" / "import";
+    for (const char* name : {"screen_640x480_interlaced.gif", "screen_640x480_4planes.pcx", "screen_640x480_rle.tga",
+                             "screen_640x480_6planes.lbm", "screen_640x480_rle4.bmp"}) {
+        SCOPED_TRACE(name);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadBytes((seeds / name).string(), &bytes));
+        ASSERT_TRUE(WriteBytes(session.folder + "/" + name, bytes) && WriteBytes(linuxFolder + "/" + name, bytes));
+        EXPECT_EQ(RunBoth({"import", name, "data/taverne"}), 0);
+        // The index file names the map it replaced: the last import's, tagged apart on each system.
+        ExpectSameFile("data/taverne.chk", 307200 + 8, true);
+        ExpectSameFile("data/taverne.cma", 768 + 8);
+    }
+}
+
 // Names Windows keeps for its devices, and a colon that would make a hidden
 // stream, are refused before anything is written, saying why; a drive's
 // colon is a file. Windows' own rules, so the Windows tool alone.

@@ -1,5 +1,6 @@
 // PNG and JPEG decoding through libpng and libjpeg-turbo, BMP through the
-// program's own bitmap loader. The libraries report errors by a long jump;
+// program's own bitmap loader, the indexed formats of indexed_formats.cpp,
+// each told by its first bytes. The libraries report errors by a long jump;
 // each decoder keeps everything that lives across that jump declared
 // before it, and turns the library's report into the one sentence the user
 // sees: damaged, or a valid file of a kind it cannot read (unsupported).
@@ -15,6 +16,7 @@
 #include <png.h>
 
 #include "files/dib_loader.h"
+#include "tools/orvessa_data/indexed_formats.h"
 #include "tools/orvessa_data/input_file.h"
 
 namespace {
@@ -47,8 +49,7 @@ static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 
 static const unsigned char JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
 static const unsigned char BMP_SIGNATURE[2] = {'B', 'M'};
 
-// What a file of a kind the libraries cannot decode is called, and what to do.
-static std::string Unsupported(const std::string& kind)
+std::string UnsupportedPicture(const std::string& kind)
 {
     return kind + ", which orvessa-data cannot read (unsupported): save it as a plain PNG in a picture program and import that";
 }
@@ -62,8 +63,6 @@ struct OtherFormat {
     size_t length;
 };
 static const OtherFormat OTHER_FORMATS[] = {
-    {"a GIF picture", 0, "GIF87a", 6},
-    {"a GIF picture", 0, "GIF89a", 6},
     {"a TIFF picture", 0, "II*\0", 4},
     {"a TIFF picture", 0, "MM\0*", 4},
     {"a WebP picture", 8, "WEBP", 4},
@@ -94,8 +93,7 @@ static const char* OtherFormatOf(const unsigned char* bytes, size_t size)
     return nullptr;
 }
 
-// The size check made from the header alone, before pixels are allocated.
-static bool CheckImageSize(unsigned long long width, unsigned long long height, std::string* problem)
+bool CheckImageSize(unsigned long long width, unsigned long long height, std::string* problem)
 {
     if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && width * height <= MAX_IMAGE_PIXELS) {
         return true;
@@ -105,8 +103,7 @@ static bool CheckImageSize(unsigned long long width, unsigned long long height, 
     return false;
 }
 
-// Colour times opacity, rounded: the picture laid on black.
-static unsigned char OnBlack(unsigned int colour, unsigned int alpha)
+unsigned char OnBlack(unsigned int colour, unsigned int alpha)
 {
     return static_cast<unsigned char>((colour * alpha + 127) / 255);
 }
@@ -207,7 +204,7 @@ static std::string PngProblem(const PngSource& source)
     }
     const char* unknown = strstr(source.message, ": unhandled critical chunk");
     if (unknown && unknown - source.message == 4) {
-        return Unsupported("a PNG with the critical chunk " + std::string(source.message, 4));
+        return UnsupportedPicture("a PNG with the critical chunk " + std::string(source.message, 4));
     }
     return std::string("PNG file is damaged (") + source.message + ")";
 }
@@ -327,16 +324,16 @@ static std::string JpegProblem(const JpegErrors& errors)
     }
     int code = errors.manager.msg_code, parameter = errors.manager.msg_parm.i[0];
     if (code == JERR_BAD_PRECISION && parameter == 12) {
-        return Unsupported("a 12-bit JPEG");
+        return UnsupportedPicture("a 12-bit JPEG");
     }
     if (code == JERR_SOF_UNSUPPORTED && (parameter == 0xC3 || parameter == 0xCB)) {
-        return Unsupported("a lossless JPEG");
+        return UnsupportedPicture("a lossless JPEG");
     }
     if (code == JERR_SOF_UNSUPPORTED && ((parameter >= 0xC5 && parameter <= 0xC7) || parameter >= 0xCD)) {
-        return Unsupported("a hierarchical JPEG");
+        return UnsupportedPicture("a hierarchical JPEG");
     }
     if (code == JERR_ARITH_NOTIMPL) {
-        return Unsupported("an arithmetic-coded JPEG");
+        return UnsupportedPicture("an arithmetic-coded JPEG");
     }
     return std::string("JPEG file is damaged (") + errors.message + ")";
 }
@@ -427,33 +424,6 @@ static bool StartsLike(const unsigned char* bytes, size_t size, const unsigned c
     return memcmp(bytes, signature, compared) == 0;
 }
 
-// Tells PNG from JPEG by the signature and hands the bytes to that decoder.
-bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
-{
-    *image = DecodedImage();
-    if (size == 0) {
-        *problem = "file is empty";
-        return false;
-    }
-    bool png = StartsLike(bytes, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
-    bool jpeg = StartsLike(bytes, size, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE);
-    if (!png && !jpeg) {
-        const char* other = OtherFormatOf(bytes, size);
-        *problem = other ? Unsupported(other)
-                         : "not a PNG, JPEG or BMP file: save it as a plain PNG in a picture program and import that";
-        return false;
-    }
-    if ((png && size < sizeof PNG_SIGNATURE) || (jpeg && size < sizeof JPEG_SIGNATURE)) {
-        *problem = "file is truncated";
-        return false;
-    }
-    bool decoded = png ? DecodePng(bytes, size, image, problem) : DecodeJpeg(bytes, size, image, problem);
-    if (!decoded) {
-        *image = DecodedImage();
-    }
-    return decoded;
-}
-
 // The loader's refusal of a BMP as the user's sentence: the loader's box
 // text and its cause, as check gives them.
 static std::string BitmapProblem(const DibFailure& failure)
@@ -471,14 +441,15 @@ static std::string BitmapProblem(const DibFailure& failure)
     return std::string(kind) + " (\"" + box + "\": " + failure.cause + ")";
 }
 
-// A BMP decoded by the program's own loader from the bytes already read, as
-// the cube's bitmap is: what the program shows, import takes. The loader
-// hands the rows bottom first; the picture here is top row first.
-static bool DecodeBitmapBytes(const std::vector<unsigned char>& bytes, DecodedImage* image,
-                              std::string* problem)
+// A BMP decoded by the program's own loader, as the cube's bitmap is: what
+// the program shows, import takes, and refuses what the loader refuses. The
+// loader hands the rows bottom first; the picture here is top row first. A
+// palettised one then keeps its indices and colour table, which give the
+// loader's picture exactly.
+static bool DecodeBitmap(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
 {
     DibFailure failure;
-    RgbImage* loaded = LoadDibBytes("", bytes.data(), bytes.size(), &failure);
+    RgbImage* loaded = LoadDibBytes("", bytes, size, &failure);
     if (!loaded) {
         *problem = BitmapProblem(failure);
         return false;
@@ -494,7 +465,90 @@ static bool DecodeBitmapBytes(const std::vector<unsigned char>& bytes, DecodedIm
     }
     free(loaded->pixels);
     free(loaded);
+    KeepBitmapIndices(bytes, size, image);
     return true;
+}
+
+namespace {
+
+// A kind of picture told by its first bytes, how many bytes tell it, and
+// its decoder.
+struct PictureKind {
+    bool (*startsLike)(const unsigned char* bytes, size_t size);
+    size_t signatureBytes;
+    bool (*decode)(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem);
+};
+
+}  // namespace
+
+static bool StartsLikePng(const unsigned char* bytes, size_t size)
+{
+    return StartsLike(bytes, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
+}
+
+static bool StartsLikeJpeg(const unsigned char* bytes, size_t size)
+{
+    return StartsLike(bytes, size, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE);
+}
+
+static bool StartsLikeBmp(const unsigned char* bytes, size_t size)
+{
+    return StartsLike(bytes, size, BMP_SIGNATURE, sizeof BMP_SIGNATURE);
+}
+
+// The kinds with a signature, in the order they are tried; TGA, which has
+// none, comes after them and after the formats named but not read.
+static const PictureKind SIGNED_KINDS[] = {
+    {StartsLikePng, sizeof PNG_SIGNATURE, DecodePng},
+    {StartsLikeJpeg, sizeof JPEG_SIGNATURE, DecodeJpeg},
+    {StartsLikeBmp, sizeof BMP_SIGNATURE, DecodeBitmap},
+    {StartsLikeGif, 6, DecodeGif},
+    {StartsLikePcx, 3, DecodePcx},
+    {StartsLikeIff, 4, DecodeIff},
+};
+
+// The decoder for the bytes, or nullptr with *problem saying what the file is.
+static const PictureKind* KindOf(const unsigned char* bytes, size_t size, std::string* problem)
+{
+    for (const PictureKind& kind : SIGNED_KINDS) {
+        if (kind.startsLike(bytes, size)) {
+            return &kind;
+        }
+    }
+    if (const char* other = OtherFormatOf(bytes, size)) {
+        *problem = UnsupportedPicture(other);
+        return nullptr;
+    }
+    static const PictureKind TGA = {LooksLikeTga, 0, DecodeTga};
+    if (LooksLikeTga(bytes, size)) {
+        return &TGA;
+    }
+    *problem = "not a PNG, JPEG, BMP, GIF, PCX, TGA or LBM file: save it as a plain PNG in a picture program "
+               "and import that";
+    return nullptr;
+}
+
+// Tells the kind by the first bytes and hands the bytes to its decoder.
+bool DecodeImageBytes(const unsigned char* bytes, size_t size, DecodedImage* image, std::string* problem)
+{
+    *image = DecodedImage();
+    if (size == 0) {
+        *problem = "file is empty";
+        return false;
+    }
+    const PictureKind* kind = KindOf(bytes, size, problem);
+    if (!kind) {
+        return false;
+    }
+    if (size < kind->signatureBytes) {
+        *problem = "file is truncated";
+        return false;
+    }
+    bool decoded = kind->decode(bytes, size, image, problem);
+    if (!decoded) {
+        *image = DecodedImage();
+    }
+    return decoded;
 }
 
 // The whole file into memory first, by the input's rules: the decoders,
@@ -506,13 +560,6 @@ bool ReadImageFile(const char* path, DecodedImage* image, std::string* problem)
     std::vector<unsigned char> bytes;
     if (!ReadInputFile(path, &bytes, problem)) {
         return false;
-    }
-    if (!bytes.empty() && StartsLike(bytes.data(), bytes.size(), BMP_SIGNATURE, sizeof BMP_SIGNATURE)) {
-        if (bytes.size() < sizeof BMP_SIGNATURE) {
-            *problem = "file is truncated";
-            return false;
-        }
-        return DecodeBitmapBytes(bytes, image, problem);
     }
     return DecodeImageBytes(bytes.data(), bytes.size(), image, problem);
 }
