@@ -168,8 +168,10 @@ a pair of files: one byte a pixel and a 256-colour map. Keys switch the
 screen and go fullscreen.
 
 orvessa-data makes and inspects the data folder: it writes the sample
-screens, turns a PNG, JPEG or BMP picture into a screen (reduced to 256
-colours by libimagequant), exports a screen as a PNG and checks a folder.")
+screens, turns a PNG, JPEG, BMP, GIF, PCX, LBM or TGA picture into a
+screen (an indexed one keeping its colour map, any other reduced to 256
+colours by libimagequant or put onto a game's given colour map), exports
+a screen as a PNG and checks a folder.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": Debian keeps those in /usr/games, and this is a graphics
 # test-bed run from /usr/bin.

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The largest picture file read. The decoders take at most 64 million
-// pixels; no real PNG, JPEG or BMP of that many (the bitmap loader's largest
+// pixels; no real picture of that many (the bitmap loader's largest
 // is 4096 x 4096 at 32 bits, 64 MiB) comes near this.
 constexpr unsigned long long MAX_INPUT_MIB = 256;
 constexpr unsigned long long MAX_INPUT_BYTES = MAX_INPUT_MIB << 20;

@@ -20,7 +20,7 @@ static const char TOOL_HELP[] =
     "Makes and inspects the files orvessa reads from its data folder.\n"
     "\n"
     "  sample DIR           write a complete sample data folder into DIR\n"
-    "  import IMAGE BASE    turn a PNG, JPEG or BMP into the pair BASE.chk + BASE.cma\n"
+    "  import IMAGE BASE    turn a picture into the pair BASE.chk + BASE.cma\n"
     "  export BASE OUT.png  write the pair BASE.chk + BASE.cma as an indexed PNG\n"
     "  check DIR            say what orvessa, started in DIR, will make of DIR/data\n"
     "  --version            print the version and end\n"
