@@ -192,9 +192,21 @@ bool WriteTestPng(const std::string& path, int width, int height, int colourType
     return fclose(file) == 0;
 }
 
-// libjpeg with its defaults and the quality given.
-bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
-                       bool ycck, bool adobeMarker)
+// What a test JPEG is made with beyond its samples: the colour spaces in
+// and in the file, and the choices of the encoder.
+struct JpegSettings {
+    int components;
+    J_COLOR_SPACE input;
+    J_COLOR_SPACE stored;  // JCS_UNKNOWN: the default for the input
+    bool adobeMarker;
+    int quality;
+    bool progressive;
+    int restartRows;
+};
+
+// One writer for every test JPEG: the samples, top row first, as settings say.
+static bool WriteJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
+                      const JpegSettings& settings)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) {
@@ -207,15 +219,22 @@ bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std
     jpeg_stdio_dest(&jpeg, file);
     jpeg.image_width = JDIMENSION(width);
     jpeg.image_height = JDIMENSION(height);
-    jpeg.input_components = 4;
-    jpeg.in_color_space = JCS_CMYK;
+    jpeg.input_components = settings.components;
+    jpeg.in_color_space = settings.input;
     jpeg_set_defaults(&jpeg);
-    jpeg_set_colorspace(&jpeg, ycck ? JCS_YCCK : JCS_CMYK);
-    jpeg.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&jpeg, 100, TRUE);
+    if (settings.stored != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&jpeg, settings.stored);
+        jpeg.write_Adobe_marker = settings.adobeMarker ? TRUE : FALSE;
+    }
+    jpeg_set_quality(&jpeg, settings.quality, TRUE);
+    if (settings.progressive) {
+        jpeg_simple_progression(&jpeg);
+    }
+    jpeg.restart_in_rows = settings.restartRows;
     jpeg_start_compress(&jpeg, TRUE);
+    size_t rowBytes = size_t(width) * size_t(settings.components);
     while (jpeg.next_scanline < jpeg.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(jpeg.next_scanline) * width * 4);
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(jpeg.next_scanline) * rowBytes);
         jpeg_write_scanlines(&jpeg, &row, 1);
     }
     jpeg_finish_compress(&jpeg);
@@ -223,36 +242,17 @@ bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std
     return fclose(file) == 0;
 }
 
+bool WriteTestCmykJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& samples,
+                       bool ycck, bool adobeMarker)
+{
+    return WriteJpeg(path, width, height, samples,
+                     {4, JCS_CMYK, ycck ? JCS_YCCK : JCS_CMYK, adobeMarker, 100, false, 0});
+}
+
 bool WriteTestJpeg(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                    int quality, bool progressive, int restartRows)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    jpeg_compress_struct jpeg;
-    jpeg_error_mgr errors;
-    jpeg.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&jpeg);
-    jpeg_stdio_dest(&jpeg, file);
-    jpeg.image_width = JDIMENSION(width);
-    jpeg.image_height = JDIMENSION(height);
-    jpeg.input_components = 3;
-    jpeg.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&jpeg);
-    jpeg_set_quality(&jpeg, quality, TRUE);
-    if (progressive) {
-        jpeg_simple_progression(&jpeg);
-    }
-    jpeg.restart_in_rows = restartRows;
-    jpeg_start_compress(&jpeg, TRUE);
-    while (jpeg.next_scanline < jpeg.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(jpeg.next_scanline) * width * 3);
-        jpeg_write_scanlines(&jpeg, &row, 1);
-    }
-    jpeg_finish_compress(&jpeg);
-    jpeg_destroy_compress(&jpeg);
-    return fclose(file) == 0;
+    return WriteJpeg(path, width, height, rgb, {3, JCS_RGB, JCS_UNKNOWN, false, quality, progressive, restartRows});
 }
 
 // The writers of the indexed formats: each lays out its format's bytes as
