@@ -1,5 +1,5 @@
 // Test versions of MessageBoxA and InjectedFailure, linked instead of
-// the backend's message_box.cpp and platform/faults_none.cpp.
+// the backend's message_box.cpp and seams/no_faults.cpp.
 #include "tests/support/seams/test_seams.h"
 
 #include <cstdio>
@@ -59,7 +59,7 @@ static void RequireKnownOperation(const char* operation)
             return;
         }
     }
-    fprintf(stderr, "test seam: \"%s\" is not in INJECTABLE_OPERATIONS (platform/seams.h)\n",
+    fprintf(stderr, "test seam: \"%s\" is not in INJECTABLE_OPERATIONS (seams/faults.h)\n",
             operation);
     abort();
 }
