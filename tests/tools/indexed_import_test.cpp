@@ -1,6 +1,7 @@
 // Indexed pictures of every format the tool reads, imported by the real
 // orvessa-data: the pair holds the file's own indices and colour map, in
 // the file's order, byte for byte, the map padded with black to 256.
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
