@@ -89,8 +89,7 @@ std::string NameInFolder(const std::string& folder, const std::string& name)
     return ended ? folder + name : folder + separator + name;
 }
 
-// True when the text ends with the extension, ignoring ASCII case.
-static bool EndsWithExtension(const std::string& text, const char* extension)
+bool EndsWithExtension(const std::string& text, const char* extension)
 {
     size_t length = strlen(extension);
     if (text.size() < length) {

@@ -61,6 +61,9 @@ size_t LastSeparatorIn(const std::string& path);
 // name in it.
 void SplitPath(const std::string& path, std::string* folder, std::string* name);
 
+// True when the text ends with the extension (".chk"), ignoring ASCII case.
+bool EndsWithExtension(const std::string& text, const char* extension);
+
 // BASE as import and export take it: a name ending in .chk or .cma (any
 // case) means the pair without that extension.
 std::string PairBase(const char* base);

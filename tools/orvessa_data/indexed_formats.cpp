@@ -241,6 +241,16 @@ bool DecodeGif(const unsigned char* bytes, size_t size, DecodedImage* image, std
 
 // ---- run-length streams (PCX, TGA, IFF) ----
 
+// Repeats a byte run's value into out, as much of the run as fits in room
+// bytes (the rest carries into the next row); how many bytes it filled.
+static size_t RepeatRun(RunState* run, unsigned char* out, size_t room)
+{
+    size_t taken = run->left < room ? run->left : room;
+    memset(out, run->value[0], taken);
+    run->left -= taken;
+    return taken;
+}
+
 // Fills count bytes of out from a PCX stream: a byte of the two top bits set
 // repeats the next byte (its low six bits times); any other is itself.
 static bool UnpackPcxRow(ByteReader* in, RunState* run, unsigned char* out, size_t count)
@@ -248,10 +258,7 @@ static bool UnpackPcxRow(ByteReader* in, RunState* run, unsigned char* out, size
     size_t filled = 0;
     while (filled < count) {
         if (run->left > 0) {
-            size_t taken = run->left < count - filled ? run->left : count - filled;
-            memset(out + filled, run->value[0], taken);
-            filled += taken;
-            run->left -= taken;
+            filled += RepeatRun(run, out + filled, count - filled);
             continue;
         }
         if (in->at >= in->size) {
@@ -291,10 +298,7 @@ static bool UnpackByteRunRow(ByteReader* in, RunState* run, size_t* literal, uns
             continue;
         }
         if (run->left > 0) {
-            size_t taken = run->left < count - filled ? run->left : count - filled;
-            memset(out + filled, run->value[0], taken);
-            filled += taken;
-            run->left -= taken;
+            filled += RepeatRun(run, out + filled, count - filled);
             continue;
         }
         if (in->at >= in->size) {

@@ -19,6 +19,7 @@
 #include "tools/orvessa_data/data_tool.h"
 #include "tools/orvessa_data/image_read.h"
 #include "tools/orvessa_data/input_file.h"
+#include "tools/orvessa_data/quantise.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ namespace {
 using ColourIndex = std::unordered_map<uint32_t, unsigned char>;
 
 // Releases whatever libimagequant handed out, in one place for every exit.
-struct RemapHandles {
-    liq_attr* attributes;
-    liq_image* image;
-    liq_result* result;
-};
-
 }  // namespace
 
 // What to give instead, said after every refusal of a MAP.
@@ -44,20 +39,11 @@ static uint32_t ColourKey(const unsigned char* rgb)
     return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
 }
 
-// True when the name ends in the extension, ignoring ASCII case.
+// True when the name ends in the extension, ignoring ASCII case, with more
+// before it (".cma" alone is a name of its own).
 static bool HasExtension(const std::string& name, const char* extension)
 {
-    size_t length = strlen(extension);
-    if (name.size() <= length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        char c = name[name.size() - length + i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != extension[i]) {
-            return false;
-        }
-    }
-    return true;
+    return name.size() > strlen(extension) && EndsWithExtension(name, extension);
 }
 
 // True when something of that name is there (a file, or anything else
@@ -146,19 +132,6 @@ static bool MapExactly(const unsigned char* rgb, const ColourIndex& table, unsig
     return true;
 }
 
-static void ReleaseRemap(RemapHandles* handles)
-{
-    if (handles->result) {
-        liq_result_destroy(handles->result);
-    }
-    if (handles->image) {
-        liq_image_destroy(handles->image);
-    }
-    if (handles->attributes) {
-        liq_attr_destroy(handles->attributes);
-    }
-}
-
 // libimagequant's indices, given in its palette's order, as the map's.
 // False when its palette holds a colour the map has not: it would be one
 // the screen cannot show.
@@ -190,7 +163,7 @@ static bool RemapWithLibrary(const unsigned char* rgb, const unsigned char* colo
         memcpy(&rgba[4 * n], rgb + 3 * n, 3);
         rgba[4 * n + 3] = 255;
     }
-    RemapHandles handles = {liq_attr_create(), nullptr, nullptr};
+    QuantiserHandles handles = {liq_attr_create(), nullptr, nullptr};
     bool done = handles.attributes && liq_set_max_colors(handles.attributes, int(table.size())) == LIQ_OK;
     if (done) {
         handles.image =
@@ -214,7 +187,7 @@ static bool RemapWithLibrary(const unsigned char* rgb, const unsigned char* colo
         done = false;
         *problem = "libimagequant gave a colour that is not in the colour map";
     }
-    ReleaseRemap(&handles);
+    ReleaseQuantiser(&handles);
     return done;
 }
 

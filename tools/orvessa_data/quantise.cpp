@@ -20,13 +20,6 @@ namespace {
 constexpr uint32_t TABLE_SLOTS = 512;
 constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
 
-// Releases whatever libimagequant handed out, in one place for every exit.
-struct QuantiserHandles {
-    liq_attr* attributes;
-    liq_image* image;
-    liq_result* result;
-};
-
 }  // namespace
 
 // Gives each new colour the next index; stops at the 257th.
@@ -59,8 +52,7 @@ bool CollectExactColours(const unsigned char* rgb, size_t pixels, unsigned char*
     return true;
 }
 
-// Frees what was made, newest first, whatever step failed.
-static void ReleaseQuantiser(QuantiserHandles* handles)
+void ReleaseQuantiser(QuantiserHandles* handles)
 {
     if (handles->result) {
         liq_result_destroy(handles->result);

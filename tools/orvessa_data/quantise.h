@@ -6,6 +6,20 @@
 #include <cstddef>
 #include <string>
 
+struct liq_attr;
+struct liq_image;
+struct liq_result;
+
+// What one libimagequant run has been handed, released in one place for
+// every exit by ReleaseQuantiser, newest first, whatever step failed. The
+// quantiser and the remap onto a given colour map both hold one.
+struct QuantiserHandles {
+    liq_attr* attributes;
+    liq_image* image;
+    liq_result* result;
+};
+void ReleaseQuantiser(QuantiserHandles* handles);
+
 // Indices and colour map for the exact colours of the pixels, in the order
 // they first appear (unused entries black); false, with nothing promised
 // in the outputs, when there are more than 256.
